@@ -1,0 +1,170 @@
+#include "engine/platform/Prefs.h"
+
+#include <sqlite3.h>
+
+#include "engine/platform/Log.h"
+
+namespace engine {
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, std::string* error) {
+    std::unique_ptr<SqlitePrefs> p(new SqlitePrefs());
+    p->_path = path;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &p->_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    auto fail = [&](const std::string& what) -> std::unique_ptr<SqlitePrefs> {
+        if (error) {
+            *error =
+                what + " '" + path + "': " + (p->_db ? sqlite3_errmsg(p->_db) : "out of memory");
+        }
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail("cannot open preferences");
+    sqlite3_busy_timeout(p->_db, 2000);
+    // WAL with NORMAL sync: a commit survives a killed process; checkpoints fsync.
+    if (path != ":memory:" && !p->Exec("PRAGMA journal_mode=WAL")) return fail("cannot set WAL on");
+    if (!p->Exec("PRAGMA synchronous=NORMAL") ||
+        !p->Exec("CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, "
+                 "is_int INTEGER NOT NULL, value)")) {
+        return fail("cannot prepare preferences");
+    }
+    sqlite3_stmt* q = nullptr;
+    if (sqlite3_prepare_v2(p->_db, "SELECT key, is_int, value FROM prefs", -1, &q, nullptr) !=
+        SQLITE_OK) {
+        return fail("cannot read preferences");
+    }
+    while ((rc = sqlite3_step(q)) == SQLITE_ROW) {
+        Value v;
+        std::string key(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)));
+        v.isInt = sqlite3_column_int(q, 1) != 0;
+        if (v.isInt) {
+            v.i = sqlite3_column_int64(q, 2);
+        } else {
+            const unsigned char* t = sqlite3_column_text(q, 2);
+            v.s = t ? std::string(reinterpret_cast<const char*>(t),
+                                  static_cast<size_t>(sqlite3_column_bytes(q, 2)))
+                    : std::string();
+        }
+        p->_cache[key] = std::move(v);
+    }
+    sqlite3_finalize(q);
+    if (rc != SQLITE_DONE) return fail("cannot read preferences");
+    if (sqlite3_prepare_v2(p->_db,
+                           "INSERT INTO prefs(key, is_int, value) VALUES(?1, ?2, ?3) "
+                           "ON CONFLICT(key) DO UPDATE SET is_int=excluded.is_int, "
+                           "value=excluded.value",
+                           -1, &p->_upsert, nullptr) != SQLITE_OK ||
+        sqlite3_prepare_v2(p->_db, "DELETE FROM prefs WHERE key=?1", -1, &p->_delete, nullptr) !=
+            SQLITE_OK) {
+        return fail("cannot prepare preferences");
+    }
+    return p;
+}
+
+SqlitePrefs::~SqlitePrefs() {
+    // Whatever was not flushed is dropped, as a crash would drop it.
+    if (_inTransaction) Exec("ROLLBACK");
+    sqlite3_finalize(_upsert);
+    sqlite3_finalize(_delete);
+    sqlite3_close(_db);
+}
+
+bool SqlitePrefs::Exec(const char* sql) {
+    char* msg = nullptr;
+    if (sqlite3_exec(_db, sql, nullptr, nullptr, &msg) != SQLITE_OK) {
+        spdlog::error("prefs: {} failed: {}", sql, msg ? msg : "?");
+        sqlite3_free(msg);
+        return false;
+    }
+    return true;
+}
+
+void SqlitePrefs::Begin() {
+    if (_inTransaction) return;
+    _inTransaction = Exec("BEGIN");
+}
+
+void SqlitePrefs::Write(const std::string& key, const Value& v) {
+    Begin();
+    sqlite3_reset(_upsert);
+    sqlite3_bind_text(_upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(_upsert, 2, v.isInt ? 1 : 0);
+    if (v.isInt) {
+        sqlite3_bind_int64(_upsert, 3, v.i);
+    } else {
+        sqlite3_bind_text(_upsert, 3, v.s.data(), static_cast<int>(v.s.size()), SQLITE_TRANSIENT);
+    }
+    if (sqlite3_step(_upsert) != SQLITE_DONE) {
+        spdlog::error("prefs: write of '{}' failed: {}", key, sqlite3_errmsg(_db));
+    }
+}
+
+std::string SqlitePrefs::GetString(const std::string& key, const std::string& def) {
+    auto it = _cache.find(key);
+    if (it == _cache.end()) return def;
+    return it->second.isInt ? std::to_string(it->second.i) : it->second.s;
+}
+
+void SqlitePrefs::SetString(const std::string& key, const std::string& value) {
+    Value& v = _cache[key];
+    v.isInt = false;
+    v.s = value;
+    Write(key, v);
+}
+
+int SqlitePrefs::GetInt(const std::string& key, int def) {
+    auto it = _cache.find(key);
+    if (it == _cache.end() || !it->second.isInt) return def;
+    return static_cast<int>(it->second.i);
+}
+
+void SqlitePrefs::SetInt(const std::string& key, int value) {
+    Value& v = _cache[key];
+    v.isInt = true;
+    v.i = value;
+    v.s.clear();
+    Write(key, v);
+}
+
+bool SqlitePrefs::HasKey(const std::string& key) {
+    return _cache.count(key) != 0;
+}
+
+void SqlitePrefs::DeleteKey(const std::string& key) {
+    if (_cache.erase(key) == 0) return;
+    Begin();
+    sqlite3_reset(_delete);
+    sqlite3_bind_text(_delete, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+    sqlite3_step(_delete);
+}
+
+void SqlitePrefs::Flush() {
+    if (!_inTransaction) return;
+    _inTransaction = false;
+    Exec("COMMIT");
+}
+
+namespace {
+std::unique_ptr<IPrefs>& Slot() {
+    static std::unique_ptr<IPrefs> s;
+    return s;
+}
+}  // namespace
+
+IPrefs& Prefs::Get() {
+    if (!Slot()) ResetInMemory();
+    return *Slot();
+}
+
+void Prefs::Install(std::unique_ptr<IPrefs> prefs) {
+    Slot() = std::move(prefs);
+}
+
+void Prefs::ResetInMemory() {
+    std::string err;
+    auto p = SqlitePrefs::Open(":memory:", &err);
+    if (!p) spdlog::critical("in-memory preferences: {}", err);
+    Slot() = std::move(p);
+}
+
+}  // namespace engine

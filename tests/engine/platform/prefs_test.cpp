@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "engine/platform/Prefs.h"
+#include "support/TempDir.h"
+
+using engine::SqlitePrefs;
+
+namespace {
+
+std::unique_ptr<SqlitePrefs> OpenOrDie(const std::string& path) {
+    std::string err;
+    auto p = SqlitePrefs::Open(path, &err);
+    EXPECT_TRUE(p) << err;
+    return p;
+}
+
+}  // namespace
+
+TEST(Prefs, StringsAndIntsRoundTripThroughFlush) {
+    bqtest::TempDir dir;
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetString("a", "hello");
+        p->SetInt("n", -42);
+        p->SetString("utf", "新通用提示");
+        EXPECT_EQ(p->GetString("a"), "hello");
+        EXPECT_EQ(p->GetInt("n"), -42);
+        p->Flush();
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    EXPECT_EQ(p->GetString("a"), "hello");
+    EXPECT_EQ(p->GetInt("n"), -42);
+    EXPECT_EQ(p->GetString("utf"), "新通用提示");
+    EXPECT_EQ(p->GetInt("missing", 7), 7);
+    EXPECT_EQ(p->GetString("missing", "d"), "d");
+    EXPECT_FALSE(p->HasKey("missing"));
+    // An int asked for as a string reads as its digits; a string asked for as an int is the
+    // default, never a guess.
+    EXPECT_EQ(p->GetString("n"), "-42");
+    EXPECT_EQ(p->GetInt("a", 3), 3);
+}
+
+TEST(Prefs, UnflushedWritesAreDroppedAndDeletesPersist) {
+    bqtest::TempDir dir;
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetInt("kept", 1);
+        p->SetInt("gone", 2);
+        p->Flush();
+        p->DeleteKey("gone");
+        p->Flush();
+        p->SetInt("unflushed", 3);
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    EXPECT_TRUE(p->HasKey("kept"));
+    EXPECT_FALSE(p->HasKey("gone"));
+    EXPECT_FALSE(p->HasKey("unflushed"));
+}
+
+TEST(Prefs, OpenFailureIsReported) {
+    std::string err;
+    auto p = SqlitePrefs::Open("/nonexistent-dir/for/sure/p.sqlite", &err);
+    EXPECT_FALSE(p);
+    EXPECT_NE(err.find("/nonexistent-dir/for/sure/p.sqlite"), std::string::npos) << err;
+}
+
+// A child writes and flushes in a loop and is killed at a random moment; every value it
+// reported as flushed must be there, and the file must open cleanly.
+TEST(Prefs, SurvivesKillDuringWrites) {
+    bqtest::TempDir dir;
+    std::string path = dir.file("kill.sqlite");
+    for (int round = 0; round < 3; ++round) {
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            close(fds[0]);
+            std::string err;
+            auto p = SqlitePrefs::Open(path, &err);
+            if (!p) _exit(3);
+            int start = p->GetInt("counter", 0);
+            for (int i = start + 1;; ++i) {
+                p->SetInt("counter", i);
+                p->SetString("blob" + std::to_string(i % 7), std::string(2000, char('a' + i % 26)));
+                p->Flush();
+                if (write(fds[1], &i, sizeof i) != sizeof i) _exit(4);
+            }
+        }
+        close(fds[1]);
+        int last = 0, v = 0;
+        // Let it commit a few hundred times, then kill it mid-stream.
+        for (int k = 0; k < 200 + round * 150; ++k) {
+            if (read(fds[0], &v, sizeof v) != sizeof v) break;
+            last = v;
+        }
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        close(fds[0]);
+        ASSERT_GT(last, 0);
+        auto p = OpenOrDie(path);
+        ASSERT_TRUE(p);
+        EXPECT_GE(p->GetInt("counter"), last) << "round " << round;
+    }
+}
