@@ -5,10 +5,12 @@
 #include <iostream>
 
 #include "engine/app/App.h"
+#include "engine/automation/Automation.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,8 @@ int main(int argc, char** argv) {
     cli.add_option("--resources", resources, "Folder of the game's resources");
     cli.add_option("--target-fps", opt.targetFps, "Frames per second to aim for")
         ->check(CLI::Range(1, 1000));
+    cli.add_flag("--automation", opt.automation,
+                 "Read JSON-line commands on stdin and answer each on stdout");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -72,6 +76,11 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     engine::App::InstallSignalHandlers();
+    engine::Automation::AddStateProvider("app", [] {
+        return nlohmann::json{{"frame", engine::Time::frameCount()},
+                              {"time", engine::Time::time()},
+                              {"timeScale", engine::Time::timeScale()}};
+    });
     int rc = app.Run(opt);
     engine::Prefs::Get().Flush();
     return rc;
