@@ -8,10 +8,12 @@
 
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
+#include "engine/automation/Automation.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/Time.h"
 
 namespace fs = std::filesystem;
 
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
     cli.add_option("--resources", resources, "Folder of the game's resources");
     cli.add_option("--target-fps", opt.targetFps, "Frames per second to aim for")
         ->check(WholeNumber(1, 1000));
+    cli.add_flag("--automation", opt.automation,
+                 "Read JSON-line commands on stdin and answer each on stdout");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -106,6 +110,11 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     engine::App::InstallSignalHandlers();
+    engine::Automation::AddStateProvider("app", [] {
+        return nlohmann::json{{"frame", engine::Time::frameCount()},
+                              {"time", engine::Time::time()},
+                              {"timeScale", engine::Time::timeScale()}};
+    });
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     SPlayer::instance().CheckInit();

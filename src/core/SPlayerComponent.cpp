@@ -6,6 +6,7 @@
 #include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
+#include "engine/automation/Automation.h"
 
 namespace {
 bool g_attached = false;
@@ -21,6 +22,14 @@ void SPlayerComponent::Attach(engine::App& app) {
     g_handles.push_back(app.AddCallback(engine::FramePhase::Update, [] {
         if (SPlayer::hasInstance()) SPlayer::instance().Update();
     }));
+    // Each part of the root's state under its own key of the automation "state" answer.
+    for (const char* key : {"player", "pusherHand", "crazyMode", "reward", "slot", "world", "game",
+                            "mysteryItem", "redeem", "ad"}) {
+        engine::Automation::AddStateProvider(key, [key]() -> nlohmann::json {
+            if (!SPlayer::hasInstance()) return nullptr;
+            return SPlayer::instance().StateJson()[key];
+        });
+    }
     // Notice handlers cannot be removed from the app; ones from an earlier attach go inert.
     const int gen = ++g_generation;
     app.AddBackgroundHandler([gen](bool background) {
