@@ -1,10 +1,13 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "core/JsonMeta.h"
+#include "core/SPlayer.h"
 #include "engine/app/App.h"
 #include "engine/automation/Automation.h"
 #include "engine/platform/Log.h"
@@ -15,6 +18,37 @@
 
 namespace fs = std::filesystem;
 
+namespace {
+// CLI11's own range check prints the whole double range for "not a number"; say plainly what
+// is expected instead.
+CLI::Validator WholeNumber(int64_t lo = 0, int64_t hi = INT64_MAX) {
+    return CLI::Validator(
+        [lo, hi](std::string& s) -> std::string {
+            int64_t v = 0;
+            auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi) {
+                if (hi == INT64_MAX)
+                    return fmt::format("expects a whole number of {} or more, got '{}'", lo, s);
+                return fmt::format("expects a whole number from {} to {}, got '{}'", lo, hi, s);
+            }
+            return {};
+        },
+        "N");
+}
+
+CLI::Validator NumberIn(double lo, double hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& s) -> std::string {
+            double v = 0;
+            auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+                return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
+            return {};
+        },
+        "X");
+}
+}  // namespace
+
 int main(int argc, char** argv) {
     engine::AppOptions opt;
     std::string dataDir;
@@ -24,17 +58,17 @@ int main(int argc, char** argv) {
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
-    cli.add_option("--frames", opt.frames, "Quit after N frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", opt.frames, "Quit after N frames")->check(WholeNumber());
     cli.add_option("--fixed-dt", opt.fixedDt,
                    "Every frame lasts exactly S seconds and runs as fast as possible")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(NumberIn(0.0001, 1.0));
     cli.add_option("--seed", seed, "Seed of the random generator (repeatable runs)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber());
     cli.add_option("--data-dir", dataDir,
                    "Folder for saves (default $XDG_DATA_HOME/brimquay or ~/.local/share/brimquay)");
     cli.add_option("--resources", resources, "Folder of the game's resources");
     cli.add_option("--target-fps", opt.targetFps, "Frames per second to aim for")
-        ->check(CLI::Range(1, 1000));
+        ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
     try {
@@ -87,6 +121,9 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
+    // Brings up the core services and hooks the player root into the frame; quit and
+    // background notices save every dirty record.
+    SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
     engine::Prefs::Get().Flush();
     return rc;
