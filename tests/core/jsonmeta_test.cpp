@@ -111,6 +111,10 @@ struct BadTable {
     std::vector<std::string> expected;  // parts of the message
 };
 
+void PrintTo(const BadTable& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class JsonMetaBadTableTest : public JsonMetaTest, public ::testing::WithParamInterface<BadTable> {};
 
 TEST_P(JsonMetaBadTableTest, IsRefusedWithResourceAndPath) {
