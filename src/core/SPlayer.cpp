@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/JsonMeta.h"
 #include "core/SDataManager.h"
 #include "core/SPlayerComponent.h"
 #include "core/Util.h"
@@ -152,7 +153,7 @@ void SPlayer::CheckInit() {
 
     // [ad pacing] GameTagHelper::instance().CheckInit();  (also starts the SDK bridge)
 
-    // [tables] JsonMeta::instance().CheckInit();
+    JsonMeta::instance().CheckInit();
 
     SDataManager::instance().CheckInit();
 
