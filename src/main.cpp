@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/JsonMeta.h"
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
 #include "engine/app/WindowHost.h"
@@ -114,6 +115,11 @@ int main(int argc, char** argv) {
     if (engine::Resources::Root().empty()) {
         std::fprintf(stderr, "brimquay: cannot find the resources folder\n");
         return 1;
+    }
+    // A broken tuning table would break the rules mid-game: refuse to start instead.
+    if (std::string tableError; !JsonMeta::TryLoad(&tableError)) {
+        std::fprintf(stderr, "brimquay: %s\n", tableError.c_str());
+        return 3;
     }
 
     fs::path dir = dataDir.empty() ? engine::Paths::DefaultDataDir() : fs::path(dataDir);
