@@ -1,0 +1,3 @@
+#include "rules/MysteryItemPresenter.h"
+
+void MysteryItemPresenter::Init() {}

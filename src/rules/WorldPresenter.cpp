@@ -1,0 +1,3 @@
+#include "rules/WorldPresenter.h"
+
+void WorldPresenter::Init() {}
