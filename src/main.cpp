@@ -4,16 +4,19 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
 #include "engine/automation/Automation.h"
+#include "engine/platform/CrashReporter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
+#include "sdk/SdkDesktopProxy.h"
 
 namespace fs = std::filesystem;
 
@@ -54,6 +57,10 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    std::string sdkConfig;
+    std::string analyticsLog;
+    bool dev = false;
+    double adSeconds = -1;
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
@@ -70,6 +77,14 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
+    cli.add_option("--sdk-config", sdkConfig,
+                   "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
+                   "values, remote contents");
+    cli.add_flag("--dev", dev, "Developer mode: debug logging and the test panel");
+    cli.add_option("--ad-seconds", adSeconds,
+                   "Simulated ads last S seconds and reward from another thread (0: at once)")
+        ->check(NumberIn(0.0, 600.0));
+    cli.add_option("--analytics-log", analyticsLog, "Append one JSON line per analytics event");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -80,6 +95,25 @@ int main(int argc, char** argv) {
     (void)headless;
 
     engine::Log::Init();
+    {
+        DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
+        std::string err;
+        if (!sdkConfig.empty() && !sdk.ApplyConfigFile(sdkConfig, &err)) {
+            std::fprintf(stderr, "brimquay: --sdk-config %s\n", err.c_str());
+            return 2;
+        }
+        if (dev) sdk.log = sdk.testmode = true;
+        if (adSeconds >= 0) sdk.adSeconds = adSeconds;
+        if (!analyticsLog.empty()) {
+            std::ofstream probe(analyticsLog, std::ios::app);
+            if (!probe) {
+                std::fprintf(stderr, "brimquay: --analytics-log %s: cannot be written\n",
+                             analyticsLog.c_str());
+                return 2;
+            }
+            sdk.analyticsLog = analyticsLog;
+        }
+    }
     if (seed >= 0) {
         engine::Random::Seed(static_cast<uint64_t>(seed));
     } else {
@@ -100,6 +134,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::Paths::SetDataDir(dir);
+    engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
     auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
     if (!prefs) {

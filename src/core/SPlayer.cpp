@@ -3,6 +3,7 @@
 #include <cassert>
 
 #include "core/SDataManager.h"
+#include "core/SDateManager.h"
 #include "core/SPlayerComponent.h"
 #include "core/Util.h"
 #include "engine/app/App.h"
@@ -16,6 +17,7 @@
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
+#include "sdk/GameTagHelper.h"
 
 namespace {
 std::unique_ptr<SPlayer> s_instance;
@@ -46,6 +48,9 @@ bool SPlayer::hasInstance() {
 
 void SPlayer::ResetForTests() {
     SPlayerComponent::Detach();
+    // Both hold subscriptions to this root; the next root starts them afresh.
+    GameTagHelper::ResetForTests();
+    SDateManager::ResetForTests();
     s_instance.reset();
 }
 
@@ -123,8 +128,7 @@ int64_t SPlayer::curTime() {
 }
 
 int64_t SPlayer::playTime() {
-    // [clock] return SDateManager::instance().playTime();
-    return 0;
+    return SDateManager::instance().playTime();
 }
 
 bool SPlayer::isRunning() {
@@ -150,7 +154,7 @@ void SPlayer::CheckInit() {
     // [ui toolkit] text outline on, modal layer black at alpha 0.6 (UI root settings)
     // [tweens] capacity 750 tweens / 300 sequences: the tween engine grows on demand
 
-    // [ad pacing] GameTagHelper::instance().CheckInit();  (also starts the SDK bridge)
+    GameTagHelper::instance().CheckInit();  // also starts the SDK bridge
 
     // [tables] JsonMeta::instance().CheckInit();
 
@@ -158,9 +162,11 @@ void SPlayer::CheckInit() {
 
     // [ui root] SGameUIManager::instance().CheckInit();
 
-    // [clock] SDateManager::instance().CheckInit(); then subscribe OnNewDay to its new-day
-    // callback and [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); }
-    // to its time-update callback.
+    SDateManager& clock = SDateManager::instance();
+    clock.CheckInit();
+    clock.AddNewDayCallback(this, [this] { OnNewDay(); });
+    clock.AddTimeUpdateCallback(
+        this, [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); });
 
     // [real prizes] RealMgr::instance().CheckInit();
 
@@ -209,7 +215,7 @@ void SPlayer::Update() {
     if (_secondTickInterval >= 1.f) {
         // One tick per frame at most; a long frame carries the rest into the next frames.
         _secondTickInterval -= 1.f;
-        // [clock] SDateManager::instance().OnSecondTick();
+        SDateManager::instance().OnSecondTick();
         if (_isInitAllPresenter) {
             for (SPresenter* p : _presenters)
                 p->OnSecondTick();
