@@ -1,12 +1,19 @@
 #pragma once
-// Saved record of its presenter; the fields arrive with the presenter's rules.
-#include <nlohmann/json.hpp>
+#include <cstdint>
+#include <map>
+#include <nlohmann/json_fwd.hpp>
+#include <string>
 
+// Ad plays, purchases and free uses by key (saved as "AdData").
 struct AdData {
-    // Keeps the JSON form an object while the record has no fields yet.
-    friend void to_json(nlohmann::json& j, const AdData&) { j = nlohmann::json::object(); }
-    friend void from_json(const nlohmann::json& j, AdData&) {
-        if (!j.is_object())
-            throw nlohmann::json::type_error::create(302, "AdData must be an object", &j);
-    }
+    int32_t totalAdPlayCount = 0;
+    int32_t dailyAdPlayCount = 0;
+    std::map<std::string, int32_t> playCounts;     // since install
+    std::map<std::string, int32_t> useFreeCounts;  // since install, never reset
+    std::map<std::string, int32_t> dailyCounts;    // emptied at each new day
+
+    bool operator==(const AdData&) const = default;
 };
+
+void to_json(nlohmann::json& j, const AdData& d);
+void from_json(const nlohmann::json& j, AdData& d);

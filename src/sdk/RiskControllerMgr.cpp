@@ -35,8 +35,9 @@ void RiskControllerMgr::Init(const std::string& abKey, const std::string& conten
     }
     _openFun = SdkMgr::Instance().IsUpdateUser() ? 0 : 1;
     prefs.SetInt(HAD_SET_KEY, 1);
+    // Committed with the store's next flush; a run killed before that takes the same decision
+    // again at its next start.
     prefs.SetInt(FLAG_KEY, _openFun);
-    prefs.Flush();
 }
 
 bool RiskControllerMgr::IsOpen() {
