@@ -13,8 +13,8 @@
 
 #include "engine/app/App.h"
 #include "engine/app/WindowHost.h"
-#include "engine/gfx/Camera.h"
 #include "engine/gfx/Renderer.h"
+#include "engine/gfx/ViewCamera.h"
 #include "engine/platform/Log.h"
 
 namespace {
@@ -37,7 +37,7 @@ engine::WindowHost* Window() {
 }
 
 void SetUpView() {
-    engine::Camera& cam = engine::Camera::Main();
+    engine::ViewCamera& cam = engine::ViewCamera::Main();
     cam.position = {0.f, 9.5f, 8.5f};
     cam.fovY = 50.f;
     cam.LookAt({0.f, 0.f, 0.6f});
@@ -49,12 +49,12 @@ void SetUpView() {
 // A table, side walls, the plate and `coins` coins in a loose pile of the usual kinds.
 void DrawTable(engine::Renderer& r, int coins) {
     using engine::MeshShape;
-    auto box = [&](glm::vec3 pos, glm::vec3 size, const engine::Material& m) {
+    auto box = [&](glm::vec3 pos, glm::vec3 size, const engine::DrawMaterial& m) {
         r.Draw(r.Mesh(MeshShape::Box), glm::scale(glm::translate(glm::mat4(1.f), pos), size), m);
     };
-    engine::Material wood{{1, 1, 1, 1}, "planks/wood", {0, 0, 0}, 0.1f, true};
-    engine::Material felt{{0.16f, 0.42f, 0.36f, 1}, "", {0, 0, 0}, 0.05f, true};
-    engine::Material chrome{{0.75f, 0.78f, 0.85f, 1}, "", {0, 0, 0}, 0.9f, true};
+    engine::DrawMaterial wood{{1, 1, 1, 1}, "planks/wood", {0, 0, 0}, 0.1f, true};
+    engine::DrawMaterial felt{{0.16f, 0.42f, 0.36f, 1}, "", {0, 0, 0}, 0.05f, true};
+    engine::DrawMaterial chrome{{0.75f, 0.78f, 0.85f, 1}, "", {0, 0, 0}, 0.9f, true};
     box({0, -0.25f, 0}, {6.f, 0.5f, 9.f}, felt);
     box({-3.2f, 0.4f, 0}, {0.4f, 1.3f, 9.f}, wood);
     box({3.2f, 0.4f, 0}, {0.4f, 1.3f, 9.f}, wood);
@@ -71,7 +71,7 @@ void DrawTable(engine::Renderer& r, int coins) {
         glm::mat4 m = glm::translate(glm::mat4(1.f), {x, 0.06f + 0.13f * layer, z});
         m = glm::rotate(m, 0.3f * std::sin(static_cast<float>(i)), {1, 0, 0.3f});
         m = glm::scale(m, {0.42f, 0.1f, 0.42f});
-        engine::Material coin{{1, 0.84f, 0.35f, 1}, kinds[i % 4], {0, 0, 0}, 0.85f, true};
+        engine::DrawMaterial coin{{1, 0.84f, 0.35f, 1}, kinds[i % 4], {0, 0, 0}, 0.85f, true};
         if (i % 4 == 3) coin.color = {0.35f, 0.8f, 0.45f, 1};
         r.Draw(r.Mesh(MeshShape::Coin), m, coin);
     }

@@ -11,8 +11,8 @@
 #include "engine/app/App.h"
 #include "engine/app/WindowHost.h"
 #include "engine/automation/Automation.h"
-#include "engine/gfx/Camera.h"
 #include "engine/gfx/Particles.h"
+#include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
@@ -142,8 +142,8 @@ int main(int argc, char** argv) {
     engine::App& app = engine::App::instance();
     engine::App::InstallSignalHandlers();
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
-    engine::Camera::Main().SetViewport(static_cast<float>(opt.width),
-                                       static_cast<float>(opt.height));
+    engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
+                                           static_cast<float>(opt.height));
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;

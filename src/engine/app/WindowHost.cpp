@@ -10,11 +10,11 @@
 #include <cstdlib>
 #include <map>
 
-#include "engine/gfx/Camera.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/Particles.h"
 #include "engine/gfx/Renderer.h"
 #include "engine/gfx/TextureGen.h"
+#include "engine/gfx/ViewCamera.h"
 #include "engine/input/Input.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
@@ -170,7 +170,7 @@ void WindowHost::UpdateSize() {
     if (lw <= 0 || lh <= 0) return;
     Screen::Set(static_cast<float>(lw), static_cast<float>(lh),
                 static_cast<float>(dw) / static_cast<float>(lw));
-    Camera::Main().SetViewport(static_cast<float>(lw), static_cast<float>(lh));
+    ViewCamera::Main().SetViewport(static_cast<float>(lw), static_cast<float>(lh));
 }
 
 bool WindowHost::EnsureTargets(int w, int h) {
@@ -230,7 +230,7 @@ void WindowHost::DrawScene() {
     if (dw <= 0 || dh <= 0 || !EnsureTargets(dw, dh)) return;
     glBindFramebuffer(GL_FRAMEBUFFER, _gl->msaaFbo ? _gl->msaaFbo : _gl->resolveFbo);
     Renderer& r = _gl->renderer;
-    r.Begin(Camera::Main(), DirectionalLight::Main(), dw, dh);
+    r.Begin(ViewCamera::Main(), DirectionalLight::Main(), dw, dh);
     if (_drawer) _drawer(r);
     r.End(&Particles::instance());
 }

@@ -421,7 +421,7 @@ bool Renderer::EnsureShadowMap() {
     return ok;
 }
 
-void Renderer::Begin(const Camera& camera, const DirectionalLight& light, int fbWidth,
+void Renderer::Begin(const ViewCamera& camera, const DirectionalLight& light, int fbWidth,
                      int fbHeight) {
     _camera = camera;
     _light = light;
@@ -431,7 +431,7 @@ void Renderer::Begin(const Camera& camera, const DirectionalLight& light, int fb
     _stats = {};
 }
 
-void Renderer::Draw(int mesh, const glm::mat4& model, const Material& m) {
+void Renderer::Draw(int mesh, const glm::mat4& model, const DrawMaterial& m) {
     if (mesh < 0 || mesh >= static_cast<int>(_meshes.size())) return;
     Queued q;
     q.key = {mesh, Texture(m.texture), m.color.a < 0.999f, m.castShadow};

@@ -8,15 +8,15 @@
 #include <unordered_map>
 #include <vector>
 
-#include "engine/gfx/Camera.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/Mesh.h"
+#include "engine/gfx/ViewCamera.h"
 
 namespace engine {
 
 class Particles;
 
-struct Material {
+struct DrawMaterial {
     glm::vec4 color{1.f};     // alpha < 1 draws blended after the opaque pass
     std::string texture;      // a texture name (see Renderer::Texture); empty for none
     glm::vec3 emissive{0.f};  // added light, unaffected by shadows
@@ -78,8 +78,8 @@ class Renderer {
     }
 
     // Starts a frame into the currently bound framebuffer of the given pixel size.
-    void Begin(const Camera& camera, const DirectionalLight& light, int fbWidth, int fbHeight);
-    void Draw(int mesh, const glm::mat4& model, const Material& material);
+    void Begin(const ViewCamera& camera, const DirectionalLight& light, int fbWidth, int fbHeight);
+    void Draw(int mesh, const glm::mat4& model, const DrawMaterial& material);
     // Draws everything queued, then the particles.
     void End(const Particles* particles);
 
@@ -141,7 +141,7 @@ class Renderer {
     std::vector<Instance> _sorted;
     std::vector<Batch> _batches;
 
-    Camera _camera;
+    ViewCamera _camera;
     DirectionalLight _light;
     glm::mat4 _lightVP{1.f};
     int _fbW = 1, _fbH = 1;

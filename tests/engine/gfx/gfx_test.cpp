@@ -3,18 +3,18 @@
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
-#include "engine/gfx/Camera.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/Mesh.h"
 #include "engine/gfx/Particles.h"
 #include "engine/gfx/TextureGen.h"
+#include "engine/gfx/ViewCamera.h"
 
 namespace {
 
-using engine::Camera;
+using engine::ViewCamera;
 
-Camera TableCamera() {
-    Camera c;
+ViewCamera TableCamera() {
+    ViewCamera c;
     c.position = {0.f, 9.f, 8.f};
     c.fovY = 50.f;
     c.SetViewport(540.f, 960.f);
@@ -23,7 +23,7 @@ Camera TableCamera() {
 }
 
 TEST(CameraTest, WorldToScreenAndScreenRayAgree) {
-    Camera c = TableCamera();
+    ViewCamera c = TableCamera();
     // The look-at point lands in the middle of the screen.
     glm::vec3 mid = c.WorldToScreen({0.f, 0.f, 0.5f});
     EXPECT_NEAR(mid.x, 270.f, 0.01f);
@@ -49,7 +49,7 @@ TEST(CameraTest, WorldToScreenAndScreenRayAgree) {
 }
 
 TEST(CameraTest, TapRayMeetsTheTablePlane) {
-    Camera c = TableCamera();
+    ViewCamera c = TableCamera();
     engine::Ray r = c.ScreenPointToRay(270.f, 480.f);
     float t = 0.f;
     ASSERT_TRUE(engine::RayPlane(r, {0, 0, 0}, {0, 1, 0}, &t));

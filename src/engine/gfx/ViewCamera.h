@@ -13,7 +13,7 @@ struct Ray {
 // A perspective camera. The world is right-handed with y up; the camera looks down its local
 // -z. Screen points are window pixels with the origin top left and y down, the same space as
 // pointer events.
-class Camera {
+class ViewCamera {
   public:
     glm::vec3 position{0.f, 0.f, 10.f};
     glm::quat rotation{1.f, 0.f, 0.f, 0.f};
@@ -24,7 +24,7 @@ class Camera {
 
     // The camera the game draws with and casts taps from. Scenes place it; the window host
     // (or the headless loop) keeps its viewport at the window size.
-    static Camera& Main();
+    static ViewCamera& Main();
 
     void SetViewport(float w, float h) {
         width = w > 1.f ? w : 1.f;

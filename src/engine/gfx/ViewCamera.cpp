@@ -1,16 +1,16 @@
-#include "engine/gfx/Camera.h"
+#include "engine/gfx/ViewCamera.h"
 
 #include <cmath>
 #include <glm/gtc/matrix_transform.hpp>
 
 namespace engine {
 
-Camera& Camera::Main() {
-    static Camera camera;
+ViewCamera& ViewCamera::Main() {
+    static ViewCamera camera;
     return camera;
 }
 
-void Camera::LookAt(const glm::vec3& target, const glm::vec3& up) {
+void ViewCamera::LookAt(const glm::vec3& target, const glm::vec3& up) {
     glm::vec3 f = target - position;
     if (glm::dot(f, f) < 1e-12f) return;
     f = glm::normalize(f);
@@ -20,16 +20,16 @@ void Camera::LookAt(const glm::vec3& target, const glm::vec3& up) {
     rotation = glm::quatLookAt(f, glm::normalize(u));
 }
 
-glm::mat4 Camera::View() const {
+glm::mat4 ViewCamera::View() const {
     glm::mat4 world = glm::translate(glm::mat4(1.f), position) * glm::mat4_cast(rotation);
     return glm::inverse(world);
 }
 
-glm::mat4 Camera::Projection() const {
+glm::mat4 ViewCamera::Projection() const {
     return glm::perspective(glm::radians(fovY), width / height, nearPlane, farPlane);
 }
 
-glm::vec3 Camera::WorldToScreen(const glm::vec3& world) const {
+glm::vec3 ViewCamera::WorldToScreen(const glm::vec3& world) const {
     glm::vec4 view = View() * glm::vec4(world, 1.f);
     glm::vec4 clip = Projection() * view;
     float depth = -view.z;
@@ -38,7 +38,7 @@ glm::vec3 Camera::WorldToScreen(const glm::vec3& world) const {
     return {(ndc.x * 0.5f + 0.5f) * width, (0.5f - ndc.y * 0.5f) * height, depth};
 }
 
-Ray Camera::ScreenPointToRay(float x, float y) const {
+Ray ViewCamera::ScreenPointToRay(float x, float y) const {
     float nx = x / width * 2.f - 1.f;
     float ny = 1.f - y / height * 2.f;
     glm::mat4 inv = glm::inverse(ViewProjection());
