@@ -155,6 +155,13 @@ int64_t Util::DateToTimeStamp(const DateTime& date) {
     return static_cast<int64_t>(t);
 }
 
+int64_t Util::NextLocalMidnight(int64_t t) {
+    DateTime d = TimeStampToDate(t);
+    d.day += 1;  // mktime carries the overflow into the month and year
+    d.hour = d.minute = d.second = 0;
+    return DateToTimeStamp(d);
+}
+
 std::string Util::TimeStampFormat(int64_t timeStamp) {
     DateTime d = TimeStampToDate(timeStamp);
     return fmt::format("{:04}-{:02}-{:02} {:02}:{:02}:{:02}", d.year, d.month, d.day, d.hour,

@@ -78,6 +78,8 @@ class Util {
     // Unix seconds of a local date-time. A time skipped by a clock change counts as the
     // instant after the change; a repeated one as its first occurrence.
     static int64_t DateToTimeStamp(const DateTime& date);
+    // The local midnight that follows `t` (days around a clock change last 23 or 25 hours).
+    static int64_t NextLocalMidnight(int64_t t);
     // "yyyy-MM-dd HH:mm:ss" in local time.
     static std::string TimeStampFormat(int64_t timeStamp);
     // Local zone by TZ name ("Europe/Berlin"); empty restores the system zone. Tests use it.
