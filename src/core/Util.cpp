@@ -10,6 +10,10 @@
 #include <mutex>
 
 #include "engine/platform/Log.h"
+#include "engine/scene/Components.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
 
 void Util::SetIsLog(bool on) {
     IsLog = on;
@@ -19,6 +23,19 @@ void Util::SetIsLog(bool on) {
 void Util::WriteDebug(const std::string& line) {
     if (!engine::Log::IsDebug()) engine::Log::SetDebug(true);
     spdlog::debug("{}", line);
+}
+
+void Util::HideMeshRenderByTag(const std::string& tag) {
+    engine::SceneManager& sm = engine::SceneManager::instance();
+    engine::GameObject* obj = nullptr;
+    if (engine::Scene* active = sm.activeScene()) obj = active->FindWithTag(tag);
+    if (!obj) obj = sm.persistentScene().FindWithTag(tag);
+    if (!obj) {
+        spdlog::warn("HideMeshRenderByTag, not found tag:{}", tag);
+        return;
+    }
+    for (engine::MeshRenderer* r : obj->GetComponents<engine::MeshRenderer>())
+        r->SetEnabled(false);
 }
 
 std::string Util::NumberToString(double value, int digits) {

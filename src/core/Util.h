@@ -60,6 +60,10 @@ class Util {
 #endif
     }
 
+    // Switches off the mesh drawing of the scene object with this tag (active scene first,
+    // then the persistent one); logs when no object has it.
+    static void HideMeshRenderByTag(const std::string& tag);
+
     // Prints `value` with `digits` decimals. For 0 to 4 decimals the value is cut toward zero,
     // never rounded up (1.2345 with 3 decimals is 1.234); other counts round.
     static std::string NumberToString(double value, int digits);

@@ -12,6 +12,10 @@
 #include "core/RandomUtil.h"
 #include "core/Util.h"
 #include "engine/platform/Random.h"
+#include "engine/scene/Components.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
 
 TEST(Util, NumberToStringCutsInsteadOfRounding) {
     struct Case {
@@ -246,4 +250,22 @@ TEST_F(LoomTest, DelayedWorkWaitsForGameTimeAndQueuedWorkWaitsAFrame) {
     Loom::Current().Update();
     EXPECT_EQ(ran.back(), "delayed");
     EXPECT_EQ(Loom::Current().pendingCount(), 0u);
+}
+
+TEST(Util, HideMeshRenderByTagSwitchesOffTheTaggedObjectsMeshes) {
+    engine::SceneManager& sm = engine::SceneManager::instance();
+    sm.ResetForTests();
+    auto scene = std::make_unique<engine::Scene>("t");
+    engine::GameObject& area = scene->CreateGameObject("SlotArea");
+    area.SetTag("SlotArea");
+    auto& mesh = area.AddComponent<engine::MeshRenderer>();
+    engine::GameObject& other = scene->CreateGameObject("Other");
+    auto& otherMesh = other.AddComponent<engine::MeshRenderer>();
+    sm.SetActiveScene(std::move(scene));
+
+    Util::HideMeshRenderByTag("SlotArea");
+    EXPECT_FALSE(mesh.enabled());
+    EXPECT_TRUE(otherMesh.enabled());
+    Util::HideMeshRenderByTag("NoSuchTag");  // logged, nothing else
+    sm.ResetForTests();
 }
