@@ -10,6 +10,7 @@
 #include "core/SVibrationManager.h"
 #include "core/Util.h"
 #include "engine/app/App.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Time.h"
 #include "rules/AdPresenter.h"
 #include "rules/CrazyModePresenter.h"
@@ -144,7 +145,7 @@ void SPlayer::isRunning(bool value) {
     SPlayer& p = instance();
     if (p._isRunning == value) return;
     p._isRunning = value;
-    // [physics] automatic physics stepping follows the flag: engine physics auto-simulation = value
+    engine::Physics::SetAutoSimulation(value);
     p._listener.EmitEvent(EventType::OnRunningChange);
 }
 
