@@ -94,14 +94,14 @@ void main() {
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(uToLight + v);
     float shininess = mix(12.0, 96.0, spec);
-    float hl = pow(max(dot(n, h), 0.0), shininess) * (0.15 + 1.6 * spec) * sh;
+    float hl = pow(max(dot(n, h), 0.0), shininess) * (0.1 + 1.1 * spec) * sh;
     // Polished things reflect the sky: cheap environment term that makes metal read as metal.
     vec3 r = reflect(-v, n);
     vec3 env = mix(uGround, uSky * 1.6, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
     float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
     vec3 c = base * (ambient * (1.0 - 0.5 * spec) + uLightColor * ndl * sh)
            + uLightColor * hl * mix(vec3(1.0), base, spec)
-           + env * base * spec * 0.6 + env * fres * 0.25
+           + env * base * spec * 0.45 + env * fres * 0.2
            + vEmit.rgb;
     // Soft shoulder so bright highlights do not clip to flat white.
     c = c / (1.0 + 0.25 * max(max(c.r, c.g), c.b));

@@ -25,11 +25,11 @@ struct DrawMaterial {
 };
 
 struct DirectionalLight {
-    glm::vec3 direction{-0.35f, -1.f, -0.45f};  // the way the light travels
+    glm::vec3 direction{0.3f, -1.f, -0.35f};  // the way the light travels
     glm::vec3 color{1.f, 0.96f, 0.88f};
-    float intensity = 1.f;
-    glm::vec3 skyAmbient{0.42f, 0.45f, 0.55f};
-    glm::vec3 groundAmbient{0.22f, 0.18f, 0.16f};
+    float intensity = 0.85f;
+    glm::vec3 skyAmbient{0.50f, 0.53f, 0.62f};
+    glm::vec3 groundAmbient{0.30f, 0.26f, 0.24f};
     // The shadow map covers a sphere around this point.
     glm::vec3 shadowCenter{0.f};
     float shadowRadius = 10.f;
