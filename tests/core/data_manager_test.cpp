@@ -185,12 +185,15 @@ TEST_F(DataStoreTest, CorruptRecordIsKeptAsideAndStartsFromDefaults) {
 TEST_F(DataStoreTest, QuitAndBackgroundWriteEveryDirtyRecordAtOnce) {
     SPlayer::instance().CheckInit();
     engine::App& app = engine::App::instance();
+    // Entering play may already mark records (a new save picks its excluded collection ids).
+    dm().SaveAllDataNow();
+    const int before = prefs->writes;
 
     game().gold = 99;
     dm().gameDataOption.SetDirty(false);
     dm().adDtaOption.SetDirty(false);
     app.NotifyBackground(true);
-    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_EQ(prefs->writes, before + 2);
     EXPECT_EQ(prefs->flushes, 1);
     EXPECT_TRUE(prefs->flushed.count("Kelpwick_AdData"));
 
