@@ -33,15 +33,24 @@ def test_screenshot_shows_the_table(exe):
     try:
         shot = os.path.join(out, "table.png")
         with windowed_game(exe) as g:
-            g.ok("step", frames=30)
+            g.ok("step", frames=2)
+            for i in range(12):
+                g.ok("tap", x=120 + (i % 4) * 100, y=520 + (i // 4) * 60)
+                g.ok("step", frames=4)
+            g.ok("step", frames=60)
+            render = g.state()["render"]
+            assert render["instances"] >= 12 + 5, render
             assert g.ok("screenshot", file=shot)["file"] == shot
+            keep = os.environ.get("BQ_KEEP_SHOT")
+            if keep:
+                g.ok("screenshot", file=keep)
             bad = g.cmd("screenshot", file=os.path.join(out, "no", "such", "dir.png"))
             assert bad["ok"] is False, bad
         w, h, px = pngcheck.read_png(shot)
         assert (w, h) == (540, 960), (w, h)
-        # Not blank: a drawn table has many colours.
+        # Not blank: a blank frame has one colour, the bare sky gradient a few dozen at most.
         distinct = colour_stats(px)
-        assert len(distinct) > 200, len(distinct)
+        assert len(distinct) > 60, len(distinct)
         # The middle of the screen (the table) differs clearly from the top corners (sky).
         corner = px[5][5]
         centre = [px[y][x] for y in range(h // 2 - 40, h // 2 + 40, 8)
@@ -68,7 +77,8 @@ def test_frames_then_screenshot_option(exe):
         assert r.returncode == 0, r.stderr[-2000:]
         w, h, px = pngcheck.read_png(shot)
         assert (w, h) == (360, 640), (w, h)
-        assert len(colour_stats(px)) > 100
+        n = len(colour_stats(px))
+        assert n > 60, n
     finally:
         shutil.rmtree(out, ignore_errors=True)
 

@@ -102,7 +102,8 @@ void main() {
     vec3 r = reflect(-v, n);
     vec3 env = mix(uGround, uSky * 1.6, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
     float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-    vec3 c = base * (ambient * (1.0 - 0.5 * spec) + uLightColor * ndl * sh)
+    // Metal shows mostly what it reflects, so its diffuse part shrinks with polish.
+    vec3 c = base * (ambient * (1.0 - 0.5 * spec) + uLightColor * ndl * sh * (1.0 - 0.45 * spec))
            + uLightColor * hl * mix(vec3(1.0), base, spec)
            + env * base * spec * 0.45 + env * fres * 0.2
            + vEmit.rgb;
