@@ -7,10 +7,14 @@
 #include <iostream>
 
 #include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
 #include "core/SPlayer.h"
+#include "core/SVibrationManager.h"
 #include "engine/app/App.h"
 #include "engine/app/DemoTaps.h"
 #include "engine/app/WindowHost.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/automation/Automation.h"
 #include "engine/gfx/Particles.h"
 #include "engine/gfx/Renderer.h"
@@ -194,10 +198,19 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
+    // Without a window nobody is listening: headless runs keep the sound device silent.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
+    engine::Automation::AddStateProvider("audio", [] {
+        nlohmann::json j = SAudioManager::instance().StateJson();
+        j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
+        j["vibrations"] = engine::Haptics::pulseCount();
+        return j;
+    });
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
+    engine::Audio::Shutdown();
     app.SetHost(nullptr);  // closes the window before the process tears down
     engine::Prefs::Get().Flush();
     return rc;

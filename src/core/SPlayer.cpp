@@ -3,8 +3,10 @@
 #include <cassert>
 
 #include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
 #include "core/SDataManager.h"
 #include "core/SPlayerComponent.h"
+#include "core/SVibrationManager.h"
 #include "core/Util.h"
 #include "engine/app/App.h"
 #include "engine/platform/Time.h"
@@ -47,6 +49,9 @@ bool SPlayer::hasInstance() {
 
 void SPlayer::ResetForTests() {
     SPlayerComponent::Detach();
+    // They subscribe to this root; the next root's CheckInit starts them again.
+    SAudioManager::ResetForTests();
+    SVibrationManager::ResetForTests();
     s_instance.reset();
 }
 
@@ -167,8 +172,8 @@ void SPlayer::CheckInit() {
 
     // The persistent "[GPlayer]" hook: per-frame Update, background/foreground, quit.
     SPlayerComponent::Attach(app);
-    // [sound] SAudioManager::instance().CheckInit();
-    // [vibration] SVibrationManager::instance().CheckInit();
+    SAudioManager::instance().CheckInit();
+    SVibrationManager::instance().CheckInit();
 
     if (_presenters.empty()) return;
     for (SPresenter* p : _presenters)
