@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "core/JsonMeta.h"
@@ -21,6 +22,7 @@
 #include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/CrashReporter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
@@ -30,6 +32,7 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
+#include "sdk/SdkDesktopProxy.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +73,10 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    std::string sdkConfig;
+    std::string analyticsLog;
+    bool dev = false;
+    double adSeconds = -1;
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
@@ -88,6 +95,14 @@ int main(int argc, char** argv) {
                  "Read JSON-line commands on stdin and answer each on stdout");
     std::string sceneName = "demo";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
+    cli.add_option("--sdk-config", sdkConfig,
+                   "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
+                   "values, remote contents");
+    cli.add_flag("--dev", dev, "Developer mode: debug logging and the test panel");
+    cli.add_option("--ad-seconds", adSeconds,
+                   "Simulated ads last S seconds and reward from another thread (0: at once)")
+        ->check(NumberIn(0.0, 600.0));
+    cli.add_option("--analytics-log", analyticsLog, "Append one JSON line per analytics event");
     std::string windowSize;
     cli.add_option("--window", windowSize, "Window size WxH in logical pixels (default 540x960)");
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
@@ -119,6 +134,25 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    {
+        DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
+        std::string err;
+        if (!sdkConfig.empty() && !sdk.ApplyConfigFile(sdkConfig, &err)) {
+            std::fprintf(stderr, "brimquay: --sdk-config %s\n", err.c_str());
+            return 2;
+        }
+        if (dev) sdk.log = sdk.testmode = true;
+        if (adSeconds >= 0) sdk.adSeconds = adSeconds;
+        if (!analyticsLog.empty()) {
+            std::ofstream probe(analyticsLog, std::ios::app);
+            if (!probe) {
+                std::fprintf(stderr, "brimquay: --analytics-log %s: cannot be written\n",
+                             analyticsLog.c_str());
+                return 2;
+            }
+            sdk.analyticsLog = analyticsLog;
+        }
+    }
     if (seed >= 0) {
         engine::Random::Seed(static_cast<uint64_t>(seed));
     } else {
@@ -144,6 +178,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::Paths::SetDataDir(dir);
+    engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
     auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
     if (!prefs) {
