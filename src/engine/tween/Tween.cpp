@@ -366,8 +366,9 @@ TweenPtr DelayedCall(float seconds, Tweener::Callback cb) {
 // ---- TweenManager ----
 
 std::vector<TweenPtr>& TweenManager::List() {
-    static std::vector<TweenPtr> list;
-    return list;
+    // Never destroyed: UI objects that die at exit still unregister their tweens here.
+    static auto* list = new std::vector<TweenPtr>();
+    return *list;
 }
 
 void TweenManager::Add(const TweenPtr& t) {
