@@ -1,16 +1,61 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <fmt/format.h>
 #include <CLI/CLI.hpp>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
+#include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
+#include "core/SPlayer.h"
+#include "core/SVibrationManager.h"
 #include "engine/app/App.h"
+#include "engine/app/WindowHost.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
+#include "engine/automation/Automation.h"
+#include "engine/gfx/Particles.h"
+#include "engine/gfx/ViewCamera.h"
+#include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
+#include "engine/platform/Time.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+// CLI11's own range check prints the whole double range for "not a number"; say plainly what
+// is expected instead.
+CLI::Validator WholeNumber(int64_t lo = 0, int64_t hi = INT64_MAX) {
+    return CLI::Validator(
+        [lo, hi](std::string& s) -> std::string {
+            int64_t v = 0;
+            auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi) {
+                if (hi == INT64_MAX)
+                    return fmt::format("expects a whole number of {} or more, got '{}'", lo, s);
+                return fmt::format("expects a whole number from {} to {}, got '{}'", lo, hi, s);
+            }
+            return {};
+        },
+        "N");
+}
+
+CLI::Validator NumberIn(double lo, double hi) {
+    return CLI::Validator(
+        [lo, hi](std::string& s) -> std::string {
+            double v = 0;
+            auto res = std::from_chars(s.data(), s.data() + s.size(), v);
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+                return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
+            return {};
+        },
+        "X");
+}
+}  // namespace
 
 int main(int argc, char** argv) {
     engine::AppOptions opt;
@@ -21,25 +66,48 @@ int main(int argc, char** argv) {
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
-    cli.add_option("--frames", opt.frames, "Quit after N frames")->check(CLI::NonNegativeNumber);
+    cli.add_option("--frames", opt.frames, "Quit after N frames")->check(WholeNumber());
     cli.add_option("--fixed-dt", opt.fixedDt,
                    "Every frame lasts exactly S seconds and runs as fast as possible")
-        ->check(CLI::Range(0.0001, 1.0));
+        ->check(NumberIn(0.0001, 1.0));
     cli.add_option("--seed", seed, "Seed of the random generator (repeatable runs)")
-        ->check(CLI::NonNegativeNumber);
+        ->check(WholeNumber());
     cli.add_option("--data-dir", dataDir,
                    "Folder for saves (default $XDG_DATA_HOME/brimquay or ~/.local/share/brimquay)");
     cli.add_option("--resources", resources, "Folder of the game's resources");
     cli.add_option("--target-fps", opt.targetFps, "Frames per second to aim for")
-        ->check(CLI::Range(1, 1000));
+        ->check(WholeNumber(1, 1000));
+    cli.add_flag("--automation", opt.automation,
+                 "Read JSON-line commands on stdin and answer each on stdout");
+    std::string windowSize;
+    cli.add_option("--window", windowSize, "Window size WxH in logical pixels (default 540x960)");
+    cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_option("--screenshot", opt.screenshot,
+                   "Windowed: write a PNG of the last frame to FILE when the run ends");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int rc = cli.exit(e);
         return rc == 0 ? 0 : 2;
     }
-    opt.headless = true;  // the window arrives with the engine's drawing layer
-    (void)headless;
+    opt.headless = headless;
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 ||
+            (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            std::fprintf(stderr,
+                         "brimquay: --window wants WxH, e.g. 540x960 (64..16384), got '%s'\n",
+                         windowSize.c_str());
+            return 2;
+        }
+        opt.width = w;
+        opt.height = h;
+    }
+    if (headless && !opt.screenshot.empty()) {
+        std::fprintf(stderr, "brimquay: --screenshot needs a window (drop --headless)\n");
+        return 2;
+    }
 
     engine::Log::Init();
     if (seed >= 0) {
@@ -51,6 +119,11 @@ int main(int argc, char** argv) {
     if (engine::Resources::Root().empty()) {
         std::fprintf(stderr, "brimquay: cannot find the resources folder\n");
         return 1;
+    }
+    // A broken tuning table would break the rules mid-game: refuse to start instead.
+    if (std::string tableError; !JsonMeta::TryLoad(&tableError)) {
+        std::fprintf(stderr, "brimquay: %s\n", tableError.c_str());
+        return 3;
     }
 
     fs::path dir = dataDir.empty() ? engine::Paths::DefaultDataDir() : fs::path(dataDir);
@@ -72,7 +145,44 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     engine::App::InstallSignalHandlers();
+    engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
+    engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
+                                           static_cast<float>(opt.height));
+    engine::WindowHost* window = nullptr;
+    if (!opt.headless) {
+        std::string werr;
+        auto host = engine::WindowHost::Create(opt, &werr);
+        if (!host) {
+            std::fprintf(stderr, "brimquay: %s (use --headless to run without a window)\n",
+                         werr.c_str());
+            return 1;
+        }
+        window = host.get();
+        app.SetHost(std::move(host));
+    }
+    (void)window;
+    // Sparks and dust move in every mode, so headless runs see the same effect timings.
+    app.AddCallback(engine::FramePhase::LateUpdate,
+                    [] { engine::Particles::instance().Update(engine::Time::deltaTime()); });
+    engine::Automation::AddStateProvider("app", [] {
+        return nlohmann::json{{"frame", engine::Time::frameCount()},
+                              {"time", engine::Time::time()},
+                              {"timeScale", engine::Time::timeScale()}};
+    });
+    // Without a window nobody is listening: headless runs keep the sound device silent.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
+    engine::Automation::AddStateProvider("audio", [] {
+        nlohmann::json j = SAudioManager::instance().StateJson();
+        j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
+        j["vibrations"] = engine::Haptics::pulseCount();
+        return j;
+    });
+    // Brings up the core services and hooks the player root into the frame; quit and
+    // background notices save every dirty record.
+    SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
+    engine::Audio::Shutdown();
+    app.SetHost(nullptr);  // closes the window before the process tears down
     engine::Prefs::Get().Flush();
     return rc;
 }

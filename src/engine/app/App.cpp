@@ -6,6 +6,8 @@
 #include <csignal>
 #include <thread>
 
+#include "engine/automation/Automation.h"
+#include "engine/input/Input.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
 
@@ -75,6 +77,8 @@ void App::RunFrame(float dt) {
         _entriesDirty = false;
     }
     Time::BeginFrame(dt);
+    // Input pushed since the last frame reaches its listeners before the Events callbacks.
+    Input::instance().Dispatch();
     // Index walk: callbacks may add entries (they join from the next frame on).
     size_t n = _entries.size();
     for (size_t i = 0; i < n && i < _entries.size(); ++i) {
@@ -92,8 +96,25 @@ void App::Shutdown() {
         h();
 }
 
+int App::RunAutomation() {
+    // Frames run only when a command asks for them; between commands the window stays
+    // responsive but the game does not move, so runs are repeatable.
+    Automation& a = Automation::instance();
+    a.StartReader();
+    while (!quitRequested()) {
+        if (_host && !_host->PollEvents()) break;
+        if (!a.Pump(_host ? 16 : 200)) break;
+    }
+    return 0;
+}
+
 int App::Run(const AppOptions& options) {
     _options = options;
+    if (_options.automation) {
+        int rc = RunAutomation();
+        Shutdown();
+        return rc;
+    }
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
     int64_t frame = 0;

@@ -29,8 +29,8 @@ struct AppOptions {
     int targetFps = 60;
     int width = 540, height = 960;
     bool fullscreen = false;
-    std::string screenshot;  // windowed: written after the last frame
-    bool automation = false;
+    std::string screenshot;   // windowed: written after the last frame
+    bool automation = false;  // frames run on the commands of engine::Automation
 };
 
 // What a window (or any other host) supplies to the loop. Headless runs have none.
@@ -84,6 +84,7 @@ class App {
     void ResetForTests();
 
   private:
+    int RunAutomation();
     struct Entry {
         int handle;
         FramePhase phase;

@@ -1,0 +1,162 @@
+#include "core/SDataManager.h"
+
+#include <sodium.h>
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+
+#include "core/Util.h"
+#include "engine/platform/Prefs.h"
+#include "engine/platform/Time.h"
+
+namespace {
+std::unique_ptr<SDataManager> s_instance;
+}
+
+void ISDataOption::SaveNow() {
+    SDataManager::instance().SaveDataNow(*this);
+}
+
+SDataManager& SDataManager::instance() {
+    if (!s_instance) s_instance.reset(new SDataManager());
+    return *s_instance;
+}
+
+void SDataManager::ResetForTests() {
+    s_instance.reset();
+}
+
+SDataManager::SDataManager()
+    : gameDataOption(AddOption<GameData>("GameData")),
+      worldDataOption(AddOption<WorldData>("WorldData")),
+      mysteryItemDataOption(AddOption<MysteryItemData>("MysteryItemData")),
+      redeemDataOption(AddOption<RedeemData>("RedeemData")),
+      adDtaOption(AddOption<AdData>("AdData")) {}
+
+void SDataManager::CheckInit() {
+    if (_isInit) return;
+    _isInit = true;
+    LoadAllData();
+    gameDataOption.saveInterval = 1.f;
+    worldDataOption.saveInterval = 1.f;
+}
+
+void SDataManager::LoadAllData() {
+    for (auto& o : _options)
+        LoadData(*o);
+}
+
+std::string SDataManager::Encode(const std::string& text) {
+    const size_t cap = sodium_base64_ENCODED_LEN(text.size(), sodium_base64_VARIANT_ORIGINAL);
+    std::string out(cap, '\0');
+    sodium_bin2base64(out.data(), cap, reinterpret_cast<const unsigned char*>(text.data()),
+                      text.size(), sodium_base64_VARIANT_ORIGINAL);
+    out.resize(cap - 1);  // drop the terminator
+    return out;
+}
+
+bool SDataManager::Decode(const std::string& base64, std::string& text, std::string* error) {
+    std::string bin(base64.size() / 4 * 3 + 3, '\0');
+    size_t len = 0;
+    // No ignore set and no end pointer: any character outside the alphabet, missing padding
+    // or trailing text fails.
+    if (sodium_base642bin(reinterpret_cast<unsigned char*>(bin.data()), bin.size(), base64.data(),
+                          base64.size(), nullptr, &len, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0) {
+        if (error) *error = "not valid Base64";
+        return false;
+    }
+    bin.resize(len);
+    text = std::move(bin);
+    return true;
+}
+
+void SDataManager::LoadData(ISDataOption& option) {
+    engine::IPrefs& prefs = engine::Prefs::Get();
+    const std::string stored = prefs.GetString(option.name);
+    if (stored.empty()) {
+        option.ResetToDefault();
+        return;
+    }
+    std::string why;
+    std::string text;
+    bool ok = Decode(stored, text, &why);
+    if (ok) {
+        try {
+            option.storeObject(nlohmann::json::parse(text));
+        } catch (const nlohmann::json::exception& e) {
+            ok = false;
+            why = e.what();
+        }
+    }
+    if (ok) return;
+    // Keep the unreadable text for a later look instead of losing it with the next write.
+    const std::string backup = option.name + ".corrupt";
+    prefs.SetString(backup, stored);
+    _needFlushPrefs = true;
+    option.ResetToDefault();
+    spdlog::warn("saved record {} is unreadable ({}); kept it as {} and started from defaults",
+                 option.name, why, backup);
+}
+
+void SDataManager::Update() {
+    Update(engine::Time::unscaledDeltaTime());
+}
+
+void SDataManager::Update(float dt) {
+    for (auto& o : _options) {
+        ISDataOption& opt = *o;
+        if (!opt.isDirty) continue;
+        opt.savePassTime += dt;
+        if (opt.savePassTime >= opt.saveInterval) {
+            opt.savePassTime = 0.f;
+            opt.isDirty = false;
+            if (Util::IsLog) {
+                auto t0 = std::chrono::steady_clock::now();
+                SaveData(opt);
+                double ms =
+                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                        .count();
+                Util::LogDebug("SDataManager", "save", opt.name, fmt::format("{:.3f}ms", ms));
+            } else {
+                SaveData(opt);
+            }
+            break;  // one record per frame
+        }
+    }
+    if (_needFlushPrefs) {
+        _needFlushPrefs = false;
+        engine::Prefs::Get().Flush();
+    }
+}
+
+void SDataManager::SaveData(ISDataOption& option) {
+    engine::Prefs::Get().SetString(
+        option.name, Encode(option.storeObject().dump(-1, ' ', false,
+                                                      nlohmann::json::error_handler_t::replace)));
+    _needFlushPrefs = true;
+}
+
+void SDataManager::SaveDataNow(ISDataOption& option) {
+    if (!option.isDirty) return;
+    option.isDirty = false;
+    option.savePassTime = 0.f;
+    SaveData(option);
+}
+
+void SDataManager::SaveAllDataNow() {
+    for (auto& o : _options)
+        SaveDataNow(*o);
+}
+
+void SDataManager::SaveAllDataOnFrame() {
+    for (auto& o : instance()._options) {
+        if (o->isDirty) o->savePassTime = o->saveInterval;
+    }
+}
+
+void SDataManager::SaveAllAndFlush() {
+    SaveAllDataNow();
+    _needFlushPrefs = false;
+    engine::Prefs::Get().Flush();
+}

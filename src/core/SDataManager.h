@@ -1,0 +1,118 @@
+#pragma once
+// The data store: every saved record is held in memory by one option and written back to the
+// preference store as Base64 of its JSON a short delay after it was marked dirty. At most one
+// record is serialised per frame and the store is flushed at most once per frame.
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "records/AdData.h"
+#include "records/GameData.h"
+#include "records/MysteryItemData.h"
+#include "records/RedeemData.h"
+#include "records/WorldData.h"
+
+class ISDataOption {
+  public:
+    virtual ~ISDataOption() = default;
+
+    bool isDirty = false;
+    float saveInterval = 10.f;  // seconds from dirty to written
+    float savePassTime = 0.f;   // time accumulated while dirty
+    std::string name;           // preference key
+
+    // The record as JSON.
+    virtual nlohmann::json storeObject() const = 0;
+    // Replaces the record from JSON; throws nlohmann::json::exception when it does not fit
+    // the record's type (the record is then left at its defaults).
+    virtual void storeObject(const nlohmann::json& j) = 0;
+    virtual void ResetToDefault() = 0;
+
+    // saveOnUpdate: write on the next frame (changes that must not be lost); otherwise after
+    // saveInterval. Marking again does not restart the delay.
+    void SetDirty(bool saveOnUpdate = false) {
+        isDirty = true;
+        if (saveOnUpdate) savePassTime = saveInterval;
+    }
+    void SaveNow();
+};
+
+template <class T>
+class SDataOption final : public ISDataOption {
+  public:
+    T data{};
+
+    nlohmann::json storeObject() const override { return data; }
+    void storeObject(const nlohmann::json& j) override {
+        try {
+            data = j.get<T>();
+        } catch (...) {
+            data = T{};
+            throw;
+        }
+    }
+    void ResetToDefault() override { data = T{}; }
+};
+
+class SDataManager {
+  public:
+    static constexpr const char* _projectName = "Kelpwick";
+
+    static SDataManager& instance();
+    // Drops the instance (and every option); the next instance() starts fresh.
+    static void ResetForTests();
+
+    // Registers a record holder under "Kelpwick_" + name. Does not load.
+    template <class T>
+    SDataOption<T>& AddOption(const std::string& optionName) {
+        auto opt = std::make_unique<SDataOption<T>>();
+        opt->name = optionName.empty() ? std::string(_projectName)
+                                       : std::string(_projectName) + "_" + optionName;
+        SDataOption<T>& ref = *opt;
+        _options.push_back(std::move(opt));
+        return ref;
+    }
+
+    // Once: loads every record; GameData and WorldData are then written 1 s after a change.
+    void CheckInit();
+    bool isInit() const { return _isInit; }
+    void LoadAllData();
+    // Reads one record. A value that is not Base64 or not JSON of the record's type is kept
+    // under name + ".corrupt", logged, and the record starts from its defaults.
+    void LoadData(ISDataOption& option);
+
+    // Per frame, with the unscaled frame time.
+    void Update();
+    void Update(float unscaledDt);
+
+    void SaveData(ISDataOption& option);
+    void SaveDataNow(ISDataOption& option);
+    void SaveAllDataNow();
+    // Schedules every dirty record for the coming frames (return from the background).
+    static void SaveAllDataOnFrame();
+    void NeedFlushPrefs() { _needFlushPrefs = true; }
+    // Quit and background: writes every dirty record at once and flushes the store.
+    void SaveAllAndFlush();
+
+    const std::vector<std::unique_ptr<ISDataOption>>& options() const { return _options; }
+
+    // Text form of a record value (Base64 of the JSON text) and back. Decode returns false
+    // and fills `error` for bad Base64.
+    static std::string Encode(const std::string& text);
+    static bool Decode(const std::string& base64, std::string& text, std::string* error);
+
+  private:
+    SDataManager();
+
+    std::vector<std::unique_ptr<ISDataOption>> _options;
+    bool _isInit = false;
+    bool _needFlushPrefs = false;
+
+  public:
+    SDataOption<GameData>& gameDataOption;
+    SDataOption<WorldData>& worldDataOption;
+    SDataOption<MysteryItemData>& mysteryItemDataOption;
+    SDataOption<RedeemData>& redeemDataOption;
+    SDataOption<AdData>& adDtaOption;
+};

@@ -1,0 +1,270 @@
+#include "engine/automation/Automation.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+
+#include "engine/app/App.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Time.h"
+
+namespace engine {
+
+namespace {
+const char* const kBuiltins[] = {"step",  "advance", "tap",        "click",
+                                 "state", "sdk",     "screenshot", "quit"};
+
+bool IsBuiltin(const std::string& name) {
+    for (const char* b : kBuiltins)
+        if (name == b) return true;
+    return false;
+}
+
+// Reads a number field, rejecting strings, booleans and other shapes.
+double NumberField(const nlohmann::json& cmd, const char* key, double fallback) {
+    auto it = cmd.find(key);
+    if (it == cmd.end()) return fallback;
+    if (!it->is_number()) throw AutomationError(std::string("'") + key + "' must be a number");
+    return it->get<double>();
+}
+
+// Longest a single step/advance may run: keeps a typo from hanging a test for hours.
+constexpr long kMaxFrames = 1'000'000;
+}  // namespace
+
+Automation& Automation::instance() {
+    static Automation a;
+    return a;
+}
+
+void Automation::AddStateProvider(const std::string& key, StateProvider fn) {
+    instance()._providers[key] = std::move(fn);
+}
+
+void Automation::RemoveStateProvider(const std::string& key) {
+    instance()._providers.erase(key);
+}
+
+void Automation::AddCommand(const std::string& name, Command fn) {
+    if (IsBuiltin(name)) {
+        spdlog::error("automation: '{}' is a built-in command and cannot be replaced", name);
+        return;
+    }
+    instance()._commands[name] = std::move(fn);
+}
+
+void Automation::RemoveCommand(const std::string& name) {
+    instance()._commands.erase(name);
+}
+
+void Automation::SetClickHandler(ClickHandler fn) {
+    instance()._click = std::move(fn);
+}
+
+void Automation::SetSdkHandler(SdkHandler fn) {
+    instance()._sdk = std::move(fn);
+}
+
+void Automation::SetTapHandler(TapHandler fn) {
+    instance()._tap = std::move(fn);
+}
+
+nlohmann::json Automation::State() {
+    Json state = Json::object();
+    // Copy: a provider may (wrongly) register another one.
+    auto providers = instance()._providers;
+    for (auto& [key, fn] : providers) {
+        try {
+            state[key] = fn ? fn() : Json();
+        } catch (const std::exception& e) {
+            state[key] = {{"error", e.what()}};
+        }
+    }
+    return state;
+}
+
+void Automation::RunFrames(long frames) {
+    App& app = App::instance();
+    float dt = app.options().fixedDt > 0 ? static_cast<float>(app.options().fixedDt) : _dt;
+    for (long i = 0; i < frames && !app.quitRequested(); ++i) {
+        if (app.host() && !app.host()->PollEvents()) {
+            app.RequestQuit();
+            break;
+        }
+        app.RunFrame(dt);
+        if (app.host()) app.host()->Present();
+    }
+}
+
+nlohmann::json Automation::Dispatch(const Json& cmd) {
+    if (!cmd.is_object()) throw AutomationError("a command is a JSON object");
+    auto c = cmd.find("cmd");
+    if (c == cmd.end() || !c->is_string()) throw AutomationError("missing \"cmd\" string");
+    const std::string name = c->get<std::string>();
+    App& app = App::instance();
+    Json out = Json::object();
+
+    if (name == "step") {
+        double n = NumberField(cmd, "frames", 1);
+        if (n < 0 || n > kMaxFrames || n != std::floor(n))
+            throw AutomationError("'frames' must be a whole number from 0 to 1000000");
+        int64_t before = Time::frameCount();
+        RunFrames(static_cast<long>(n));
+        out["frames"] = Time::frameCount() - before;
+    } else if (name == "advance") {
+        double s = NumberField(cmd, "seconds", -1);
+        if (!(s >= 0)) throw AutomationError("'seconds' must be a number of seconds >= 0");
+        float dt = app.options().fixedDt > 0 ? static_cast<float>(app.options().fixedDt) : _dt;
+        double frames = std::ceil(s / dt - 1e-6);
+        if (frames > kMaxFrames) throw AutomationError("'seconds' is too long");
+        int64_t before = Time::frameCount();
+        RunFrames(static_cast<long>(frames));
+        out["frames"] = Time::frameCount() - before;
+    } else if (name == "tap") {
+        if (!cmd.contains("x") || !cmd.contains("y")) throw AutomationError("tap needs x and y");
+        double x = NumberField(cmd, "x", 0), y = NumberField(cmd, "y", 0);
+        if (!std::isfinite(x) || !std::isfinite(y)) throw AutomationError("bad tap point");
+        if (_tap) {
+            _tap(static_cast<float>(x), static_cast<float>(y));
+        } else {
+            Input::instance().PushTap(static_cast<float>(x), static_cast<float>(y));
+        }
+        RunFrames(1);  // the tap is handled before the answer
+    } else if (name == "click") {
+        auto p = cmd.find("path");
+        if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty())
+            throw AutomationError("click needs a \"path\" string");
+        if (!_click) throw AutomationError("no UI to click");
+        Json r = _click(p->get<std::string>(), cmd);
+        if (r.is_object()) out.update(r);
+        RunFrames(1);  // the click's handlers run before the answer
+    } else if (name == "state") {
+        out["state"] = State();
+    } else if (name == "sdk") {
+        if (!_sdk) throw AutomationError("no SDK to drive");
+        Json r = _sdk(cmd);
+        if (r.is_object()) {
+            out.update(r);
+        } else if (!r.is_null()) {
+            out["result"] = r;
+        }
+    } else if (name == "screenshot") {
+        auto f = cmd.find("file");
+        if (f == cmd.end() || !f->is_string() || f->get<std::string>().empty())
+            throw AutomationError("screenshot needs a \"file\" string");
+        if (!app.host()) throw AutomationError("no window: screenshots need a windowed run");
+        std::string err;
+        if (!app.host()->SaveScreenshot(f->get<std::string>(), &err)) throw AutomationError(err);
+        out["file"] = f->get<std::string>();
+    } else if (name == "quit") {
+        _quit = true;
+        app.RequestQuit();
+    } else {
+        auto it = _commands.find(name);
+        if (it == _commands.end() || !it->second) throw AutomationError("unknown command: " + name);
+        Command fn = it->second;  // copy: the command may replace itself
+        Json r = fn(cmd);
+        if (r.is_object()) {
+            out.update(r);
+        } else if (!r.is_null()) {
+            out["result"] = r;
+        }
+    }
+    return out;
+}
+
+nlohmann::json Automation::Handle(const std::string& line) {
+    Json answer = Json::object();
+    Json cmd;
+    try {
+        cmd = Json::parse(line);
+    } catch (const Json::parse_error& e) {
+        answer["ok"] = false;
+        answer["error"] = std::string("malformed JSON: ") + e.what();
+        return answer;
+    }
+    Json id;
+    if (cmd.is_object() && cmd.contains("id")) id = cmd["id"];
+    try {
+        Json out = Dispatch(cmd);
+        answer["ok"] = true;
+        for (auto& [k, v] : out.items())
+            if (k != "ok") answer[k] = v;
+    } catch (const AutomationError& e) {
+        answer = {{"ok", false}, {"error", e.what()}};
+    } catch (const std::exception& e) {
+        // A fault inside a command handler: report it, keep the game running.
+        answer = {{"ok", false}, {"error", std::string("command failed: ") + e.what()}};
+    }
+    if (!id.is_null()) answer["id"] = id;
+    return answer;
+}
+
+void Automation::StartReader() {
+    if (_readerStarted) return;
+    _readerStarted = true;
+    // Detached: a blocking read of stdin cannot be interrupted; the process exit ends it.
+    std::thread([this] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            Post(std::move(line));
+            line.clear();
+        }
+        std::lock_guard<std::mutex> lk(_mx);
+        _eof = true;
+        _cv.notify_all();
+    }).detach();
+}
+
+void Automation::Post(std::string line) {
+    std::lock_guard<std::mutex> lk(_mx);
+    _lines.push_back(std::move(line));
+    _cv.notify_all();
+}
+
+bool Automation::Pump(int waitMs) {
+    for (;;) {
+        std::string line;
+        {
+            std::unique_lock<std::mutex> lk(_mx);
+            if (_lines.empty() && !_eof && waitMs > 0) {
+                _cv.wait_for(lk, std::chrono::milliseconds(waitMs),
+                             [this] { return !_lines.empty() || _eof; });
+                waitMs = 0;
+            }
+            if (_lines.empty()) return !_eof && !_quit;
+            line = std::move(_lines.front());
+            _lines.pop_front();
+        }
+        // Blank lines are keep-alives, not commands.
+        if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+        Json answer = Handle(line);
+        std::string text = answer.dump(-1, ' ', false, Json::error_handler_t::replace);
+        if (_out) {
+            _out(text);
+        } else {
+            std::fwrite(text.data(), 1, text.size(), stdout);
+            std::fputc('\n', stdout);
+            std::fflush(stdout);
+        }
+        if (_quit) return false;
+    }
+}
+
+void Automation::ResetForTests() {
+    _providers.clear();
+    _commands.clear();
+    _click = nullptr;
+    _sdk = nullptr;
+    _tap = nullptr;
+    _dt = 1.f / 60.f;
+    _quit = false;
+    std::lock_guard<std::mutex> lk(_mx);
+    _lines.clear();
+    _eof = false;
+    _out = nullptr;
+}
+
+}  // namespace engine

@@ -1,0 +1,75 @@
+#include "records/WorldData.h"
+
+#include "records/RecordJson.h"
+
+using records::ReadKey;
+
+namespace {
+
+template <class P>
+bool SameEntries(const std::vector<P>& a, const std::vector<P>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (!a[i] || !b[i]) {
+            if (a[i] != b[i]) return false;
+            continue;
+        }
+        if (*a[i] != *b[i]) return false;
+    }
+    return true;
+}
+
+template <class P>
+nlohmann::json EntriesToJson(const std::vector<P>& list) {
+    nlohmann::json arr = nlohmann::json::array();
+    for (const auto& e : list) {
+        if (e) {
+            arr.push_back(*e);
+        } else {
+            arr.push_back(nullptr);
+        }
+    }
+    return arr;
+}
+
+template <class T>
+void EntriesFromJson(const nlohmann::json& j, const char* key,
+                     std::vector<std::shared_ptr<std::vector<T>>>& out) {
+    auto it = j.find(key);
+    if (it == j.end() || it->is_null()) return;
+    out.clear();
+    out.reserve(it->size());
+    for (const auto& e : it->get_ref<const nlohmann::json::array_t&>()) {
+        if (e.is_null()) {
+            out.push_back(nullptr);
+        } else {
+            out.push_back(std::make_shared<std::vector<T>>(e.get<std::vector<T>>()));
+        }
+    }
+}
+
+}  // namespace
+
+bool WorldData::operator==(const WorldData& o) const {
+    return version == o.version && slotBucketTweenPos == o.slotBucketTweenPos &&
+           wallTweenPos == o.wallTweenPos && SameEntries(entityTypeList, o.entityTypeList) &&
+           SameEntries(entityTransformList, o.entityTransformList);
+}
+
+void to_json(nlohmann::json& j, const WorldData& d) {
+    j = nlohmann::json::object();
+    j["version"] = d.version;
+    j["entityTypeList"] = EntriesToJson(d.entityTypeList);
+    j["entityTransformList"] = EntriesToJson(d.entityTransformList);
+    j["slotBucketTweenPos"] = d.slotBucketTweenPos;
+    j["wallTweenPos"] = d.wallTweenPos;
+}
+
+void from_json(const nlohmann::json& j, WorldData& d) {
+    records::RequireObject(j, "WorldData");
+    ReadKey(j, "version", d.version);
+    EntriesFromJson(j, "entityTypeList", d.entityTypeList);
+    EntriesFromJson(j, "entityTransformList", d.entityTransformList);
+    ReadKey(j, "slotBucketTweenPos", d.slotBucketTweenPos);
+    ReadKey(j, "wallTweenPos", d.wallTweenPos);
+}

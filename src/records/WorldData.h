@@ -1,0 +1,27 @@
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
+#include <vector>
+
+// Snapshot of the items on the table (saved as "WorldData"). The entry lists hold shared
+// buffers so the once-per-second refresh can rewrite the same arrays in place; a null entry is
+// what a corrupt save may contain and is skipped on restore.
+struct WorldData {
+    using IntEntry = std::shared_ptr<std::vector<int32_t>>;
+    using FloatEntry = std::shared_ptr<std::vector<float>>;
+
+    int32_t version = 0;
+    // Per item: kind, flagIndex (coin value or id), scaleIndex, is15Boundle (1/0).
+    std::vector<IntEntry> entityTypeList;
+    // Per item, same order: position x, y, z, then rotation quaternion x, y, z, w.
+    std::vector<FloatEntry> entityTransformList;
+    float slotBucketTweenPos = 0.f;
+    float wallTweenPos = 0.f;
+
+    // Compares the contents of the entries, not the buffers.
+    bool operator==(const WorldData& o) const;
+};
+
+void to_json(nlohmann::json& j, const WorldData& d);
+void from_json(const nlohmann::json& j, WorldData& d);

@@ -1,0 +1,3 @@
+#include "rules/AdPresenter.h"
+
+void AdPresenter::Init() {}

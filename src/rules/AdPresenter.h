@@ -1,0 +1,7 @@
+#pragma once
+#include "core/SPresenter.h"
+
+class AdPresenter : public SPresenter {
+  public:
+    void Init() override;
+};

@@ -1,0 +1,3 @@
+#include "rules/CrazyModePresenter.h"
+
+void CrazyModePresenter::Init() {}

@@ -1,0 +1,3 @@
+#include "rules/GamePresenter.h"
+
+void GamePresenter::Init() {}

@@ -1,0 +1,3 @@
+#include "rules/PusherHandPresenter.h"
+
+void PusherHandPresenter::Init() {}

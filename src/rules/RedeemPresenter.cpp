@@ -1,0 +1,3 @@
+#include "rules/RedeemPresenter.h"
+
+void RedeemPresenter::Init() {}

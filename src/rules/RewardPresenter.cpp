@@ -1,0 +1,3 @@
+#include "rules/RewardPresenter.h"
+
+void RewardPresenter::Init() {}

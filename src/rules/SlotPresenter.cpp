@@ -1,0 +1,3 @@
+#include "rules/SlotPresenter.h"
+
+void SlotPresenter::Init() {}

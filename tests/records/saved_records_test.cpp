@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "records/AdData.h"
+#include "records/MysteryItemData.h"
+#include "records/RedeemData.h"
+#include "records/WorldData.h"
+
+namespace {
+
+using nlohmann::json;
+
+template <class T>
+T RoundTrip(const T& value) {
+    // Through text, as the data store keeps it.
+    return json::parse(json(value).dump()).template get<T>();
+}
+
+RedeemRecordData Record(int32_t id, int64_t time, const std::string& address) {
+    RedeemRecordData r;
+    r.redeemId = id;
+    r.createTime = time;
+    r.orderKey = std::to_string(id) + "_" + std::to_string(id) + "_" + std::to_string(time);
+    r.rewardType = id == 1 ? 1 : 2;
+    r.rewardVal = 500000;
+    r.collectType = id;
+    r.collectTarget = 1000000;
+    r.centerText = address;
+    return r;
+}
+
+TEST(SavedRecords, WhatThisBuildWritesLoadsUnchanged) {
+    MysteryItemData m;
+    m.amazonCard = 3;
+    m.bundleDollar = 120;
+    m.animalCountList = std::vector<int32_t>{0, 2, 0, 1};
+    m.invalidAnimalId = 7;
+    m.invalidChipId = 2;
+    m.waitForRewardList.push_back({MysteryItemType::BundleDollar, 0, true});
+    m.waitForRewardList.push_back({MysteryItemType::Chip, 5, false});
+    EXPECT_EQ(RoundTrip(m), m);
+    EXPECT_FALSE(RoundTrip(m).chipCountList.has_value()) << "an absent list stays absent";
+
+    WorldData w;
+    w.slotBucketTweenPos = 1.25f;
+    w.wallTweenPos = 0.5f;
+    w.entityTypeList.push_back(std::make_shared<std::vector<int32_t>>(std::vector{0, 5, 1, 0}));
+    w.entityTransformList.push_back(
+        std::make_shared<std::vector<float>>(std::vector{1.5f, 0.25f, -2.f, 0.f, 0.f, 0.f, 1.f}));
+    EXPECT_EQ(RoundTrip(w), w);
+
+    AdData a;
+    a.totalAdPlayCount = 9;
+    a.dailyAdPlayCount = 2;
+    a.playCounts = {{"AdPlay_VIDEO_SHAKE", 9}};
+    a.dailyCounts = {{"AdPlay_VIDEO_SHAKE", 2}, {"AdBuy_VIDEO_WALL", 1}};
+    a.useFreeCounts = {{"FirstCrazyReward", 1}};
+    EXPECT_EQ(RoundTrip(a), a);
+
+    RedeemData r;
+    r.cashOutRecords.Add("2_2_1718000000", Record(2, 1718000000, "a@example.com"));
+    r.cashOutRecords.Add("1_1_1718000100", Record(1, 1718000100, "b@example.com"));
+    EXPECT_EQ(RoundTrip(r), r);
+}
+
+TEST(SavedRecords, OlderSavesLoadWithTheNewFieldsAtTheirDefaults) {
+    // Written before the reward queue and the history order were saved.
+    auto m = json::parse(R"({"amazonCard":4,"bundleDollar":2,"animalCountList":null,
+        "chipCountList":[1,0,3],"invalidAnimalId":3,"invalidChipId":9})")
+                 .get<MysteryItemData>();
+    EXPECT_EQ(m.amazonCard, 4);
+    EXPECT_FALSE(m.animalCountList.has_value());
+    EXPECT_EQ(m.chipCountList, (std::vector<int32_t>{1, 0, 3}));
+    EXPECT_TRUE(m.waitForRewardList.empty());
+
+    auto r = json::parse(R"({"cashOutRecords":{
+        "2_2_1718000300":{"orderKey":"2_2_1718000300","redeemId":2,"createTime":1718000300},
+        "1_1_1718000200":{"orderKey":"1_1_1718000200","redeemId":1,"createTime":1718000200},
+        "2_2_1718000100":{"orderKey":"2_2_1718000100","redeemId":2,"createTime":1718000100}}})")
+                 .get<RedeemData>();
+    std::vector<std::string> keys;
+    for (const auto& [k, rec] : r.cashOutRecords)
+        keys.push_back(k);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"2_2_1718000100", "1_1_1718000200", "2_2_1718000300"}))
+        << "without a saved order the oldest record comes first";
+
+    auto empty = json::parse("{}");
+    EXPECT_EQ(empty.get<MysteryItemData>(), MysteryItemData{});
+    EXPECT_EQ(empty.get<WorldData>(), WorldData{});
+    EXPECT_EQ(empty.get<AdData>(), AdData{});
+    EXPECT_EQ(empty.get<RedeemData>(), RedeemData{});
+}
+
+TEST(SavedRecords, HistoryKeepsInsertionOrderWhateverTheKeysSortTo) {
+    // Keys sort "1_…" < "2_…" and a clock set back makes the later record look older: only
+    // the insertion order counts.
+    RedeemData r;
+    r.cashOutRecords.Add("2_2_1718000500", Record(2, 1718000500, "x"));
+    r.cashOutRecords.Add("1_1_1718000400", Record(1, 1718000400, "y"));
+    r.cashOutRecords.Add("2_2_1718000450", Record(2, 1718000450, "z"));
+    std::vector<std::string> keys;
+    for (const auto& [k, rec] : RoundTrip(r).cashOutRecords)
+        keys.push_back(k);
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"2_2_1718000500", "1_1_1718000400", "2_2_1718000450"}));
+    EXPECT_FALSE(r.cashOutRecords.Add("1_1_1718000400", Record(1, 1718000400, "again")));
+    EXPECT_EQ(r.cashOutRecords.size(), 3u);
+}
+
+TEST(SavedRecords, SnapshotKeepsNullAndShortEntriesAsSaved) {
+    auto w = json::parse(R"({"entityTypeList":[[1,3],null,[0,5,2,1]],
+        "entityTransformList":[[1,2,3],[1,2,3,0,0,0,1]]})")
+                 .get<WorldData>();
+    ASSERT_EQ(w.entityTypeList.size(), 3u);
+    EXPECT_EQ(*w.entityTypeList[0], (std::vector<int32_t>{1, 3}));
+    EXPECT_EQ(w.entityTypeList[1], nullptr);
+    EXPECT_EQ(w.entityTransformList.size(), 2u);
+    EXPECT_EQ(RoundTrip(w), w);
+}
+
+TEST(SavedRecords, ValuesOfTheWrongShapeAreRejected) {
+    const char* bad[] = {
+        R"([1,2,3])",
+        R"({"amazonCard":"many"})",
+        R"({"animalCountList":{"a":1}})",
+    };
+    for (const char* text : bad) {
+        EXPECT_THROW(json::parse(text).get<MysteryItemData>(), json::exception) << text;
+    }
+    EXPECT_THROW(json::parse(R"({"cashOutRecords":[1]})").get<RedeemData>(), json::exception);
+    EXPECT_THROW(json::parse(R"({"entityTypeList":[["x"]]})").get<WorldData>(), json::exception);
+    EXPECT_THROW(json::parse(R"({"dailyCounts":{"k":"v"}})").get<AdData>(), json::exception);
+}
+
+}  // namespace
