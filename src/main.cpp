@@ -23,6 +23,7 @@
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -148,6 +149,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;

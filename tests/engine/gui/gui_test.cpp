@@ -617,3 +617,32 @@ TEST_F(GuiTest, PivotAnchorAndCoordinateConversion) {
     EXPECT_EQ(a->TransformPoint({0, 0}, b.get()), glm::vec2(-25, 0));
     EXPECT_EQ(GRoot::inst().HitTest({160, 110}), b.get());
 }
+
+TEST(GuiPackagesTest, EveryShippedPackageBuildsWithoutErrors) {
+    UIPackage::RemoveAllPackages();
+    UIPackage::ClearErrors();
+    for (const char* name : {"main", "common", "cashout", "effect", "icon", "evaluate", "setting",
+                             "gameIns", "real", "real2"}) {
+        UIPackage* p = UIPackage::AddPackage(name);
+        ASSERT_NE(p, nullptr) << name;
+        for (const auto& item : p->itemNames()) {
+            const PackageItem* it = p->FindItem(item);
+            if (it->type == "sound") continue;
+            EXPECT_TRUE(UIPackage::CreateObject(name, item)) << it->url();
+        }
+    }
+    for (const auto& e : UIPackage::errors())
+        ADD_FAILURE() << e;
+    // The items other screens rely on.
+    for (const char* url :
+         {"ui://common/新通用提示", "ui://common/FloatWord", "ui://main/插图小捆钱",
+          "ui://main/金币旋转动画", "ui://main/美元旋转", "ui://effect/狂热模式(改）",
+          "ui://cashout/兑换-列表", "ui://cashout/兑换-历史记录列表", "ui://main/Item_收集_小动物",
+          "ui://common/奖励_小奖励2", "ui://icon/chip_10", "ui://icon/animal_12"})
+        EXPECT_TRUE(UIPackage::Exists(url)) << url;
+    auto frame = UIPackage::CreateObject("common", "DemoDialog");
+    EXPECT_NE(frame->asCom()->GetChildByPath("frame.closeButton"), nullptr);
+    EXPECT_EQ(frame->asCom()->GetChildByPath("frame.title")->text(), "Brimquay");
+    UIPackage::RemoveAllPackages();
+    GRoot::ResetForTests();
+}
