@@ -33,6 +33,7 @@
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -192,6 +193,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;
