@@ -17,6 +17,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
 
@@ -59,6 +60,7 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    bool offline = false;
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
@@ -80,6 +82,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot,
                    "Windowed: write a PNG of the last frame to FILE when the run ends");
+    cli.add_flag("--offline", offline, "Behave as if the device had no network connection");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -106,6 +109,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    if (offline) engine::Reachability::SetDesktopReachable(false);
     if (seed >= 0) {
         engine::Random::Seed(static_cast<uint64_t>(seed));
     } else {
