@@ -6,9 +6,14 @@
 #include <filesystem>
 #include <iostream>
 
+#include "core/JsonMeta.h"
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
+#include "engine/app/WindowHost.h"
 #include "engine/automation/Automation.h"
+#include "engine/gfx/Particles.h"
+#include "engine/gfx/ViewCamera.h"
+#include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
@@ -70,14 +75,35 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
+    std::string windowSize;
+    cli.add_option("--window", windowSize, "Window size WxH in logical pixels (default 540x960)");
+    cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
+    cli.add_option("--screenshot", opt.screenshot,
+                   "Windowed: write a PNG of the last frame to FILE when the run ends");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         int rc = cli.exit(e);
         return rc == 0 ? 0 : 2;
     }
-    opt.headless = true;  // the window arrives with the engine's drawing layer
-    (void)headless;
+    opt.headless = headless;
+    if (!windowSize.empty()) {
+        int w = 0, h = 0;
+        char x = 0, extra = 0;
+        if (std::sscanf(windowSize.c_str(), "%d%c%d%c", &w, &x, &h, &extra) != 3 ||
+            (x != 'x' && x != 'X') || w < 64 || h < 64 || w > 16384 || h > 16384) {
+            std::fprintf(stderr,
+                         "brimquay: --window wants WxH, e.g. 540x960 (64..16384), got '%s'\n",
+                         windowSize.c_str());
+            return 2;
+        }
+        opt.width = w;
+        opt.height = h;
+    }
+    if (headless && !opt.screenshot.empty()) {
+        std::fprintf(stderr, "brimquay: --screenshot needs a window (drop --headless)\n");
+        return 2;
+    }
 
     engine::Log::Init();
     if (seed >= 0) {
@@ -89,6 +115,11 @@ int main(int argc, char** argv) {
     if (engine::Resources::Root().empty()) {
         std::fprintf(stderr, "brimquay: cannot find the resources folder\n");
         return 1;
+    }
+    // A broken tuning table would break the rules mid-game: refuse to start instead.
+    if (std::string tableError; !JsonMeta::TryLoad(&tableError)) {
+        std::fprintf(stderr, "brimquay: %s\n", tableError.c_str());
+        return 3;
     }
 
     fs::path dir = dataDir.empty() ? engine::Paths::DefaultDataDir() : fs::path(dataDir);
@@ -110,6 +141,25 @@ int main(int argc, char** argv) {
 
     engine::App& app = engine::App::instance();
     engine::App::InstallSignalHandlers();
+    engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
+    engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
+                                           static_cast<float>(opt.height));
+    engine::WindowHost* window = nullptr;
+    if (!opt.headless) {
+        std::string werr;
+        auto host = engine::WindowHost::Create(opt, &werr);
+        if (!host) {
+            std::fprintf(stderr, "brimquay: %s (use --headless to run without a window)\n",
+                         werr.c_str());
+            return 1;
+        }
+        window = host.get();
+        app.SetHost(std::move(host));
+    }
+    (void)window;
+    // Sparks and dust move in every mode, so headless runs see the same effect timings.
+    app.AddCallback(engine::FramePhase::LateUpdate,
+                    [] { engine::Particles::instance().Update(engine::Time::deltaTime()); });
     engine::Automation::AddStateProvider("app", [] {
         return nlohmann::json{{"frame", engine::Time::frameCount()},
                               {"time", engine::Time::time()},
@@ -119,6 +169,7 @@ int main(int argc, char** argv) {
     // background notices save every dirty record.
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
+    app.SetHost(nullptr);  // closes the window before the process tears down
     engine::Prefs::Get().Flush();
     return rc;
 }

@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "core/JsonMeta.h"
 #include "core/SDataManager.h"
 #include "core/SPlayerComponent.h"
 #include "core/Util.h"
@@ -152,7 +153,7 @@ void SPlayer::CheckInit() {
 
     // [ad pacing] GameTagHelper::instance().CheckInit();  (also starts the SDK bridge)
 
-    // [tables] JsonMeta::instance().CheckInit();
+    JsonMeta::instance().CheckInit();
 
     SDataManager::instance().CheckInit();
 
@@ -184,14 +185,15 @@ void SPlayer::InvokeUpdateCallbacks() {
         SPlayer& p;
         ~Unwind() {
             if (--p._updateWalkDepth == 0)
-                p._updateCallback.remove_if([](const UpdateEntry& e) { return !e.cb; });
+                p._updateCallback.remove_if([](const UpdateEntry& e) { return !e.alive; });
         }
     } unwind{*this};
-    // Entries removed during the walk are only emptied, so the iterator stays valid; entries
-    // added during it join from the next frame (the walk stops at the current last one).
+    // Entries removed during the walk are only marked (a callback may remove itself while it
+    // runs), so iterators and the running function stay valid; entries added during the walk
+    // join from the next frame (the walk stops at the current last one).
     auto last = std::prev(_updateCallback.end());
     for (auto it = _updateCallback.begin();; ++it) {
-        if (it->cb) it->cb();
+        if (it->alive) it->cb();
         if (it == last) break;
     }
 }
@@ -231,8 +233,8 @@ void SPlayer::RemoveUpdate(const void* owner) {
     for (auto it = _updateCallback.begin(); it != _updateCallback.end();) {
         if (it->owner == owner) {
             if (_updateWalkDepth > 0) {
-                // The walk may stand on it: emptied now, unlinked when the walk ends.
-                it->cb = nullptr;
+                // The walk may stand on it: marked now, unlinked when the walk ends.
+                it->alive = false;
                 it->owner = nullptr;
                 ++it;
             } else {

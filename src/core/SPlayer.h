@@ -132,6 +132,7 @@ class SPlayer {
     struct UpdateEntry {
         const void* owner;
         UpdateCallback cb;
+        bool alive = true;
     };
     void InvokeUpdateCallbacks();
 

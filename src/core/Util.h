@@ -40,7 +40,7 @@ class Util {
     static std::string ToLogMessage(std::string_view tag, const A&... parts) {
         std::string out(tag);
         out += "->";
-        bool first = true;
+        [[maybe_unused]] bool first = true;
         (AppendPart(out, parts, first), ...);
         return out;
     }

@@ -1,0 +1,109 @@
+// Cost of the core's hot paths: emitting an event, and a frame in which the data store writes
+// GameData (serialise, Base64, store write, flush).
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <new>
+#include <string>
+
+#include "core/SDataManager.h"
+#include "core/SEventDispatch.h"
+#include "engine/platform/Prefs.h"
+
+// GCC pairs the inlined replacement delete with the library's new and warns wrongly.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+// Every heap allocation of the process is counted, so a benchmark can show it made none.
+namespace {
+std::atomic<long long> g_allocs{0};
+}
+void* operator new(std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+enum class Ev { OnCoinCountChanged = 0, OnGoldUpdate = 1 };
+struct Listener : SEventDispatch<Ev> {};
+
+void BM_EmitEvent10Subscribers(benchmark::State& state) {
+    Listener l;
+    int owners[10];
+    long long sink = 0;
+    for (int& o : owners)
+        l.Add(&o, Ev::OnGoldUpdate, [&sink] { ++sink; });
+    long long before = g_allocs.load();
+    for (auto _ : state) {
+        l.EmitEvent(Ev::OnGoldUpdate);
+        benchmark::DoNotOptimize(sink);
+    }
+    long long allocs = g_allocs.load() - before;
+    state.counters["allocs_per_emit"] =
+        benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
+    state.counters["allocs_total"] = static_cast<double>(allocs);
+}
+BENCHMARK(BM_EmitEvent10Subscribers);
+
+// A frame whose Update writes GameData and flushes; arg 0: in-memory store, 1: SQLite file.
+void BM_DataStoreFrameWritingGameData(benchmark::State& state) {
+    std::filesystem::path dir;
+    if (state.range(0) == 1) {
+        dir = std::filesystem::temp_directory_path() /
+              ("bq_core_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::string err;
+        auto p = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+        if (!p) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine::Prefs::Install(std::move(p));
+    } else {
+        engine::Prefs::ResetInMemory();
+    }
+    SDataManager::ResetForTests();
+    SDataManager& dm = SDataManager::instance();
+    dm.CheckInit();
+    GameData& g = dm.gameDataOption.data;
+    g.gold = 123456789;
+    g.cash = 98765;
+    for (auto _ : state) {
+        g.gold += 1;
+        dm.gameDataOption.SetDirty(true);
+        dm.Update(1.f / 60.f);
+    }
+    state.SetLabel(state.range(0) == 1 ? "sqlite file" : "in-memory");
+    SDataManager::ResetForTests();
+    engine::Prefs::ResetInMemory();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_DataStoreFrameWritingGameData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// A frame in which nothing is due: the common case.
+void BM_DataStoreIdleFrame(benchmark::State& state) {
+    engine::Prefs::ResetInMemory();
+    SDataManager::ResetForTests();
+    SDataManager& dm = SDataManager::instance();
+    dm.CheckInit();
+    long long before = g_allocs.load();
+    for (auto _ : state)
+        dm.Update(1.f / 60.f);
+    state.counters["allocs_total"] = static_cast<double>(g_allocs.load() - before);
+    SDataManager::ResetForTests();
+}
+BENCHMARK(BM_DataStoreIdleFrame);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+
+#include "CoreFixture.h"
+#include "core/SPlayerComponent.h"
+
+namespace {
+
+// A preference store that counts writes and keeps what was flushed apart from what was only
+// written, so tests can see both.
+class CountingPrefs : public engine::IPrefs {
+  public:
+    std::map<std::string, std::string> values, flushed;
+    int writes = 0, flushes = 0;
+
+    std::string GetString(const std::string& k, const std::string& def) override {
+        auto it = values.find(k);
+        return it == values.end() ? def : it->second;
+    }
+    void SetString(const std::string& k, const std::string& v) override {
+        values[k] = v;
+        ++writes;
+    }
+    int GetInt(const std::string& k, int def) override {
+        auto it = values.find(k);
+        return it == values.end() ? def : std::stoi(it->second);
+    }
+    void SetInt(const std::string& k, int v) override { SetString(k, std::to_string(v)); }
+    bool HasKey(const std::string& k) override { return values.count(k) != 0; }
+    void DeleteKey(const std::string& k) override { values.erase(k); }
+    void Flush() override {
+        flushed = values;
+        ++flushes;
+    }
+};
+
+class DataStoreTest : public CoreFixture {
+  protected:
+    CountingPrefs* prefs = nullptr;
+    void SetUp() override {
+        CoreFixture::SetUp();
+        auto p = std::make_unique<CountingPrefs>();
+        prefs = p.get();
+        engine::Prefs::Install(std::move(p));
+    }
+    SDataManager& dm() { return SDataManager::instance(); }
+    GameData& game() { return dm().gameDataOption.data; }
+    static std::string Stored(const nlohmann::json& j) { return SDataManager::Encode(j.dump()); }
+    GameData Saved() {
+        std::string text;
+        EXPECT_TRUE(SDataManager::Decode(prefs->values.at("Kelpwick_GameData"), text, nullptr));
+        return nlohmann::json::parse(text).get<GameData>();
+    }
+};
+
+}  // namespace
+
+TEST_F(DataStoreTest, FreshInstallHasDefaultsAndWritesNothing) {
+    dm().CheckInit();
+    EXPECT_EQ(game().coinCount, 50);
+    EXPECT_EQ(game().greenCoinCount, 50);
+    EXPECT_EQ(game().nextCoinTime, -1);
+    EXPECT_EQ(game().evaluateGuide, "00000");
+    for (int i = 0; i < 100; ++i)
+        dm().Update(0.1f);
+    EXPECT_EQ(prefs->writes, 0);
+    EXPECT_EQ(prefs->flushes, 0);
+    EXPECT_EQ(dm().options().size(), 5u);
+    EXPECT_EQ(dm().options()[4]->name, "Kelpwick_AdData");
+}
+
+TEST_F(DataStoreTest, DirtyRecordIsWrittenAfterItsIntervalOnce) {
+    dm().CheckInit();
+    for (int i = 0; i < 10; ++i) {
+        game().gold += 1;
+        dm().gameDataOption.SetDirty(false);  // marking again does not restart the delay
+        dm().Update(0.09f);
+    }
+    EXPECT_EQ(prefs->writes, 0);
+    dm().Update(0.2f);
+    EXPECT_EQ(prefs->writes, 1);
+    EXPECT_EQ(prefs->flushes, 1);
+    EXPECT_EQ(Saved().gold, 10);
+    dm().Update(5.f);
+    EXPECT_EQ(prefs->writes, 1);
+
+    game().coinCount = 7;
+    dm().gameDataOption.SetDirty(true);  // must not be lost: next frame
+    dm().Update(0.f);
+    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_EQ(Saved().coinCount, 7);
+}
+
+TEST_F(DataStoreTest, RecordsDueTogetherAreWrittenInConsecutiveFramesInOrder) {
+    dm().CheckInit();
+    dm().adDtaOption.SetDirty(true);
+    dm().gameDataOption.SetDirty(true);
+    dm().redeemDataOption.SetDirty(true);
+    std::vector<std::string> order;
+    for (int i = 0; i < 4; ++i) {
+        auto before = prefs->values;
+        dm().Update(0.016f);
+        for (auto& [k, v] : prefs->values)
+            if (!before.count(k)) order.push_back(k);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Kelpwick_GameData", "Kelpwick_RedeemData",
+                                               "Kelpwick_AdData"}));
+    EXPECT_EQ(prefs->flushes, 3);  // one flush per writing frame
+}
+
+TEST_F(DataStoreTest, SaveAllDataNowWritesOnlyDirtyRecordsAndFlushesNextFrame) {
+    dm().CheckInit();
+    dm().gameDataOption.SetDirty(false);
+    dm().worldDataOption.SetDirty(false);
+    dm().SaveAllDataNow();
+    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_EQ(prefs->flushes, 0);
+    EXPECT_FALSE(dm().gameDataOption.isDirty);
+    dm().Update(0.f);
+    EXPECT_EQ(prefs->flushes, 1);
+    EXPECT_EQ(prefs->writes, 2);
+}
+
+TEST_F(DataStoreTest, ReturningFromBackgroundSchedulesEveryDirtyRecord) {
+    dm().CheckInit();
+    dm().adDtaOption.SetDirty(false);  // 10 s interval
+    dm().Update(0.1f);
+    SDataManager::SaveAllDataOnFrame();
+    dm().Update(0.f);
+    EXPECT_EQ(prefs->writes, 1);
+}
+
+TEST_F(DataStoreTest, SaveLoadsBackAndOldSavesKeepNewFieldsAtDefault) {
+    prefs->values["Kelpwick_GameData"] = Stored({{"gold", 123}, {"cash", 45678}, {"extra", 1}});
+    dm().CheckInit();
+    EXPECT_EQ(game().gold, 123);
+    EXPECT_EQ(game().cash, 45678);
+    EXPECT_EQ(game().coinCount, 50);  // missing in the save
+    EXPECT_EQ(game().evaluateGuide, "00000");
+    EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt"));
+
+    game().floatGold = 0.5f;
+    game().evaluateGuide = "01000";
+    dm().gameDataOption.SaveNow();  // not dirty: nothing
+    EXPECT_EQ(prefs->writes, 0);
+    dm().gameDataOption.SetDirty(true);
+    dm().gameDataOption.SaveNow();
+    GameData back = Saved();
+    EXPECT_EQ(back.gold, 123);
+    EXPECT_FLOAT_EQ(back.floatGold, 0.5f);
+    EXPECT_EQ(back.evaluateGuide, "01000");
+}
+
+TEST_F(DataStoreTest, CorruptRecordIsKeptAsideAndStartsFromDefaults) {
+    struct Case {
+        const char* what;
+        std::string stored;
+    };
+    const Case cases[] = {
+        {"not Base64", "%%% not base64 %%%"},
+        {"Base64 without padding", "eyJnb2xkIjo1fQ"},
+        {"Base64 with trailing text", SDataManager::Encode(R"({"gold":5})") + "!!"},
+        {"not JSON", SDataManager::Encode("{\"gold\":5")},
+        {"JSON of another shape", SDataManager::Encode("[1,2,3]")},
+        {"a field of the wrong type", SDataManager::Encode(R"({"gold":5,"coinCount":"many"})")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SDataManager::ResetForTests();
+        prefs->values.clear();
+        prefs->values["Kelpwick_GameData"] = c.stored;
+        prefs->values["Kelpwick_AdData"] = Stored(nlohmann::json::object());
+        dm().CheckInit();
+        EXPECT_EQ(game().gold, 0);
+        EXPECT_EQ(game().coinCount, 50);
+        EXPECT_EQ(prefs->values["Kelpwick_GameData.corrupt"], c.stored);
+        EXPECT_FALSE(prefs->HasKey("Kelpwick_AdData.corrupt"));
+        dm().Update(0.f);
+        EXPECT_EQ(prefs->flushed["Kelpwick_GameData.corrupt"], c.stored);
+    }
+}
+
+TEST_F(DataStoreTest, QuitAndBackgroundWriteEveryDirtyRecordAtOnce) {
+    SPlayer::instance().CheckInit();
+    engine::App& app = engine::App::instance();
+    // Entering play may already mark records (a new save picks its excluded collection ids).
+    dm().SaveAllDataNow();
+    const int before = prefs->writes;
+
+    game().gold = 99;
+    dm().gameDataOption.SetDirty(false);
+    dm().adDtaOption.SetDirty(false);
+    app.NotifyBackground(true);
+    EXPECT_EQ(prefs->writes, before + 2);
+    EXPECT_EQ(prefs->flushes, 1);
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_AdData"));
+
+    app.NotifyBackground(false);
+    game().gold = 100;
+    dm().gameDataOption.SetDirty(false);
+    app.Shutdown();  // window closed, SIGINT/SIGTERM or --frames reached
+    EXPECT_EQ(prefs->flushes, 2);
+    EXPECT_EQ(Saved().gold, 100);
+}
+
+TEST_F(DataStoreTest, PlayerFramesDriveTheStoreWithUnscaledTime) {
+    SPlayer::instance().CheckInit();
+    engine::App& app = engine::App::instance();
+    engine::Time::setTimeScale(0.f);  // a paused game still saves
+    dm().gameDataOption.SetDirty(false);
+    for (int i = 0; i < 70; ++i)
+        app.RunFrame(1.f / 60.f);
+    EXPECT_EQ(prefs->writes, 1);
+}
