@@ -65,7 +65,8 @@ struct Stats {
 
 class Sim {
   public:
-    Sim(int profile, bool audit, const TableModel& m, uint64_t seed) : _profile(profile), _audit(audit), _m(m) {
+    Sim(int profile, bool audit, const TableModel& m, uint64_t seed)
+        : _profile(profile), _audit(audit), _m(m) {
         engine::Random::Seed(seed);
         engine::Prefs::ResetInMemory();
         SPlayer::ResetForTests();
@@ -76,8 +77,10 @@ class Sim {
         sdk.numerical_version = profile;
         JsonMeta::instance();
         SDataManager::instance().CheckInit();
-        for (SPresenter* p : SPlayer::instance().presenters()) p->Init();
-        for (SPresenter* p : SPlayer::instance().presenters()) p->OnEnter();
+        for (SPresenter* p : SPlayer::instance().presenters())
+            p->Init();
+        for (SPresenter* p : SPlayer::instance().presenters())
+            p->OnEnter();
         SPlayer::slot().EnterMainScene();
         _goldGoal = GoalTarget(profile, 1);
         _cashGoal = GoalTarget(profile, 2);
@@ -107,12 +110,13 @@ class Sim {
 
     void PrintSummary() const {
         auto& r = SPlayer::reward();
-        std::printf("profile=%d audit=%d minutes=%.0f gold=%lld cash=%s spins=%d wins=%d "
-                    "crazy=%d taps=%lld coinAds=%d goldGoal=%s cashGoal=%s\n",
-                    _profile, _audit ? 1 : 0, minutes(), static_cast<long long>(r.gold()),
-                    r.cashString().c_str(), _s.spins, _s.wins, _s.crazyModes,
-                    static_cast<long long>(_s.tapped), _s.coinAds, GoalText(_s.goldGoalMinute).c_str(),
-                    GoalText(_s.cashGoalMinute).c_str());
+        std::printf(
+            "profile=%d audit=%d minutes=%.0f gold=%lld cash=%s spins=%d wins=%d "
+            "crazy=%d taps=%lld coinAds=%d goldGoal=%s cashGoal=%s\n",
+            _profile, _audit ? 1 : 0, minutes(), static_cast<long long>(r.gold()),
+            r.cashString().c_str(), _s.spins, _s.wins, _s.crazyModes,
+            static_cast<long long>(_s.tapped), _s.coinAds, GoalText(_s.goldGoalMinute).c_str(),
+            GoalText(_s.cashGoalMinute).c_str());
     }
 
   private:
@@ -125,8 +129,8 @@ class Sim {
 
     void PrintHeader() const {
         std::printf("# profile %d%s\n", _profile, _audit ? " (audit mode)" : "");
-        std::printf("%6s %10s %10s %6s %6s %6s %6s %6s %6s %6s\n", "minute", "gold", "cash$", "taps",
-                    "paid", "spins", "wins", "crazy", "energy", "onTable");
+        std::printf("%6s %10s %10s %6s %6s %6s %6s %6s %6s %6s\n", "minute", "gold", "cash$",
+                    "taps", "paid", "spins", "wins", "crazy", "energy", "onTable");
     }
 
     void PrintRow() const {
@@ -152,7 +156,8 @@ class Sim {
     // The coin carpet of a brand-new game: 72 green coins.
     void LayFirstPlayCoins() {
         int v = _audit ? 1 : _profile == 1000 ? 20 : _profile == 300 ? 20 : 10;
-        for (int i = 0; i < 72; ++i) AddItem({EntityType::GreenCoin, v});
+        for (int i = 0; i < 72; ++i)
+            AddItem({EntityType::GreenCoin, v});
         SPlayer::game().hadFinishFirstPlayCoin(true);
     }
 
@@ -176,7 +181,8 @@ class Sim {
 
     void DropCoin(EntityType kind) {
         auto& r = SPlayer::reward();
-        int v = kind == EntityType::GreenCoin ? r.CalcGreenCoinSpawnValue() : r.CalcGoldCoinSpawnValue();
+        int v = kind == EntityType::GreenCoin ? r.CalcGreenCoinSpawnValue()
+                                              : r.CalcGoldCoinSpawnValue();
         AddItem({kind, v});
     }
 
@@ -231,8 +237,10 @@ class Sim {
 
     void CheckGoals() {
         auto& r = SPlayer::reward();
-        if (_s.goldGoalMinute < 0 && _goldGoal > 0 && r.gold() >= _goldGoal) _s.goldGoalMinute = minutes();
-        if (_s.cashGoalMinute < 0 && _cashGoal > 0 && r.cash() >= _cashGoal) _s.cashGoalMinute = minutes();
+        if (_s.goldGoalMinute < 0 && _goldGoal > 0 && r.gold() >= _goldGoal)
+            _s.goldGoalMinute = minutes();
+        if (_s.cashGoalMinute < 0 && _cashGoal > 0 && r.cash() >= _cashGoal)
+            _s.cashGoalMinute = minutes();
     }
 
     void PushRound() {
@@ -266,7 +274,8 @@ class Sim {
                 _timer.SetTimer(3.f, [this, green, big = r.isBigTower] {
                     if (green && big) {
                         int v = _profile == 1000 ? 100 : _profile == 300 ? 20 : 10;
-                        for (int i = 0; i < _m.bigTowerCoins; ++i) AddItem({EntityType::GreenCoin, v});
+                        for (int i = 0; i < _m.bigTowerCoins; ++i)
+                            AddItem({EntityType::GreenCoin, v});
                     } else {
                         for (int i = 0; i < 12 * _m.towerCoinsPerLayer; ++i)
                             DropCoin(green ? EntityType::GreenCoin : EntityType::GoldCoin);
@@ -274,7 +283,8 @@ class Sim {
                     _timer.SetTimer(1.35f, [] { SPlayer::slot().OnSlotRewardTowerFinish(); });
                 });
             } else if (r.isMysteryItem()) {
-                for (size_t i = 0; i < r.mysteryInfo.size(); ++i) AddItem({EntityType::Chip, 0});
+                for (size_t i = 0; i < r.mysteryInfo.size(); ++i)
+                    AddItem({EntityType::Chip, 0});
                 slot.OnSlotRewardTowerFinish();
             }
         } else if (slot.isSlotAgainShowing()) {
@@ -320,7 +330,8 @@ class Sim {
         auto& c = SPlayer::crazyMode();
         int64_t gold = c.EndRewardGold(), cash = c.crazyModeEarnGreen();
         bool take = _firstCrazyDouble || RandomUtil::IsInChance(_m.crazyDoubleTakeChance);
-        float wait = _firstCrazyDouble ? _m.dialogSeconds : (take ? _m.adSeconds : _m.dialogSeconds);
+        float wait =
+            _firstCrazyDouble ? _m.dialogSeconds : (take ? _m.adSeconds : _m.dialogSeconds);
         _firstCrazyDouble = false;
         OpenDialog(wait, [take, gold, cash] {
             if (!take) return;
@@ -348,13 +359,15 @@ class Sim {
             }
         }
         bool running = SPlayer::isRunning();
-        for (SPresenter* p : SPlayer::instance().presenters()) p->Update(dt);
+        for (SPresenter* p : SPlayer::instance().presenters())
+            p->Update(dt);
         if (running) {
             _timer.Update(dt);
             Player(dt);
             _roundLeft -= dt;
             if (_roundLeft <= 0) {
-                _roundLeft += SPlayer::crazyMode().isInCrazyMode ? _m.crazyRoundSeconds : _m.roundSeconds;
+                _roundLeft +=
+                    SPlayer::crazyMode().isInCrazyMode ? _m.crazyRoundSeconds : _m.roundSeconds;
                 PushRound();
             }
             _dripLeft -= dt;
@@ -366,11 +379,13 @@ class Sim {
         _second += dt;
         if (_second >= 1.f) {
             _second -= 1.f;
-            for (SPresenter* p : SPlayer::instance().presenters()) p->OnSecondTick();
+            for (SPresenter* p : SPlayer::instance().presenters())
+                p->OnSecondTick();
             if (++_daySeconds >= 86400) {
                 _daySeconds = 0;
                 _coinAdsToday = 0;
-                for (SPresenter* p : SPlayer::instance().presenters()) p->OnNewDay();
+                for (SPresenter* p : SPlayer::instance().presenters())
+                    p->OnNewDay();
             }
         }
     }
@@ -379,13 +394,15 @@ class Sim {
         auto& slot = SPlayer::slot();
         if (slot.waitSlotGoldCoin() >= 5) {
             slot.SpawnSlotGoldCoin(5);
-            for (int i = 0; i < 5; ++i) DropCoin(EntityType::GoldCoin);
+            for (int i = 0; i < 5; ++i)
+                DropCoin(EntityType::GoldCoin);
         } else if (slot.waitSlotGoldCoin() >= 1) {
             slot.SpawnSlotGoldCoin(1);
             DropCoin(EntityType::GoldCoin);
         } else if (slot.waitSlotGreenCoin() >= 5) {
             slot.SpawnSlotCashCoin(5);
-            for (int i = 0; i < 5; ++i) DropCoin(EntityType::GreenCoin);
+            for (int i = 0; i < 5; ++i)
+                DropCoin(EntityType::GreenCoin);
         } else if (slot.waitSlotGreenCoin() >= 1) {
             slot.SpawnSlotCashCoin(1);
             DropCoin(EntityType::GreenCoin);
@@ -442,13 +459,15 @@ int main(int argc, char** argv) {
     uint64_t seed = 1;
     std::vector<int> profiles{150, 300, 1000};
     TableModel m;
-    app.add_option("--minutes", minutes, "simulated minutes per profile")->check(CLI::PositiveNumber);
+    app.add_option("--minutes", minutes, "simulated minutes per profile")
+        ->check(CLI::PositiveNumber);
     app.add_option("--profile", profiles, "tuning profiles to run (150, 300, 1000)")
         ->check(CLI::IsMember({150, 300, 1000}));
     app.add_option("--seed", seed, "random seed");
     app.add_flag("--audit", audit, "run in audit mode (reduced economy)");
     app.add_flag("--smoke", smoke, "a few simulated minutes per profile (CI)");
-    app.add_option("--spin-again", m.spinAgainTakeChance, "chance that the player takes a spin-again video")
+    app.add_option("--spin-again", m.spinAgainTakeChance,
+                   "chance that the player takes a spin-again video")
         ->check(CLI::Range(0.0, 1.0));
     CLI11_PARSE(app, argc, argv);
     if (smoke) minutes = 3;

@@ -17,20 +17,25 @@ void CrazyModePresenter::Init() {
     _data = &_option->data;
 }
 
-void CrazyModePresenter::Update(float dt) { _timer.Update(dt); }
-
-int CrazyModePresenter::MAX_ENERGY() { return SPlayer::gameSdkData().crazyModeEnergy; }
-
-int64_t CrazyModePresenter::crazyModeOffGold() const {
-    const GamePresenter& game = SPlayer::game();
-    const GlobalSetting& g = JsonMeta::global();
-    return game.isNumVersion300() || game.isNumVersion1000() ? g.crazyModeOffGold300
-                                                             : g.crazyModeOffGold;
+void CrazyModePresenter::Update(float dt) {
+    _timer.Update(dt);
 }
 
-bool CrazyModePresenter::isShowCrazyMode() const { return SPlayer::reward().gold() < crazyModeOffGold(); }
+int CrazyModePresenter::MAX_ENERGY() {
+    return SPlayer::gameSdkData().crazyModeEnergy;
+}
 
-int CrazyModePresenter::energy() const { return _data->crazyEnergy; }
+int64_t CrazyModePresenter::crazyModeOffGold() const {
+    return JsonMeta::global().CrazyModeOffGold(SPlayer::game().GetNumVersion());
+}
+
+bool CrazyModePresenter::isShowCrazyMode() const {
+    return SPlayer::reward().gold() < crazyModeOffGold();
+}
+
+int CrazyModePresenter::energy() const {
+    return _data->crazyEnergy;
+}
 
 void CrazyModePresenter::energy(int value) {
     if (_data->crazyEnergy == value) return;
@@ -38,7 +43,9 @@ void CrazyModePresenter::energy(int value) {
     _option->SetDirty(false);
 }
 
-int CrazyModePresenter::crazyTime() const { return _data->crazyTime; }
+int CrazyModePresenter::crazyTime() const {
+    return _data->crazyTime;
+}
 
 void CrazyModePresenter::AddEnergy(int count) {
     if (isInCrazyMode || !isShowCrazyMode()) return;
@@ -114,15 +121,15 @@ void CrazyModePresenter::SetWaitCounter(int& counter, int value) {
     listener.EmitEvent(EventType::OnWaitSpawnCoinUpdate);
 }
 
-void CrazyModePresenter::waitSpawnGoldCoin(int value) { SetWaitCounter(_waitSpawnGoldCoin, value); }
-void CrazyModePresenter::waitSpawnGreenCoin(int value) { SetWaitCounter(_waitSpawnGreenCoin, value); }
+void CrazyModePresenter::waitSpawnGoldCoin(int value) {
+    SetWaitCounter(_waitSpawnGoldCoin, value);
+}
+void CrazyModePresenter::waitSpawnGreenCoin(int value) {
+    SetWaitCounter(_waitSpawnGreenCoin, value);
+}
 
 const std::vector<int64_t>& CrazyModePresenter::crazyCashStepList() const {
-    const GamePresenter& game = SPlayer::game();
-    const GlobalSetting& g = JsonMeta::global();
-    if (game.isNumVersion1000()) return g.crazyCashStepList1000;
-    if (game.isNumVersion300()) return g.crazyCashStepList300;
-    return g.crazyCashStepList;
+    return JsonMeta::global().CrazyCashStepList(SPlayer::game().GetNumVersion());
 }
 
 int CrazyModePresenter::crazyCashStepIndexTable() const {
@@ -142,7 +149,8 @@ RewardConfig::CrazyCoinEntry CrazyModePresenter::crazyCoinConfig() const {
     const auto& list = JsonMeta::rewardConfig().crazyCoinList;
     int k = crazyCashStepIndexTable();
     RewardConfig::CrazyCoinEntry entry;
-    if (!list.empty()) entry = list[static_cast<size_t>(std::clamp(k, 0, static_cast<int>(list.size()) - 1))];
+    if (!list.empty())
+        entry = list[static_cast<size_t>(std::clamp(k, 0, static_cast<int>(list.size()) - 1))];
     if (SPlayer::auditModeSwitch()) {
         entry = RewardConfig::CrazyCoinEntry{};
         entry.goldCoin1 = AUDIT_SHOWER_COINS;
@@ -151,8 +159,8 @@ RewardConfig::CrazyCoinEntry CrazyModePresenter::crazyCoinConfig() const {
         if (k == static_cast<int>(list.size()) - 1) entry.greenCoin = 0;
     }
     Util::LogDebug(logTag(), "crazyCoinConfig:", std::to_string(entry.goldCoin1),
-                              std::to_string(entry.greenCoin), std::to_string(entry.goldCoin2),
-                              "cash step Index:", std::to_string(k));
+                   std::to_string(entry.greenCoin), std::to_string(entry.goldCoin2),
+                   "cash step Index:", std::to_string(k));
     return entry;
 }
 

@@ -3,10 +3,10 @@
 #include <functional>
 #include <vector>
 
-#include "core/STimer.h"
 #include "core/GameTypes.h"
 #include "core/SEventDispatch.h"
 #include "core/SPresenter.h"
+#include "core/STimer.h"
 #include "records/RewardConfig.h"
 
 struct GameData;
@@ -29,12 +29,24 @@ class CrazyModePresenter : public SPresenter {
     // OnEnterCrazyMode, the HUD builds the end reward on OnExitCrazyMode.
     class Listener : public SEventDispatch<EventType> {
       public:
-        void OnEnterCrazyMode(const void* o, std::function<void()> cb) { Add(o, EventType::OnEnterCrazyMode, std::move(cb)); }
-        void OnExitCrazyMode(const void* o, std::function<void()> cb) { Add(o, EventType::OnExitCrazyMode, std::move(cb)); }
-        void OnEnergyUpdate(const void* o, std::function<void()> cb) { Add(o, EventType::OnCrazyEnergyUpdate, std::move(cb)); }
-        void OnWaitSpawnCoinUpdate(const void* o, std::function<void()> cb) { Add(o, EventType::OnWaitSpawnCoinUpdate, std::move(cb)); }
-        void OnEarnCoinChange(const void* o, std::function<void()> cb) { Add(o, EventType::OnEarnCoinChange, std::move(cb)); }
-        void OnCrazyTimeChange(const void* o, std::function<void()> cb) { Add(o, EventType::OnCrazyTimeChange, std::move(cb)); }
+        void OnEnterCrazyMode(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnEnterCrazyMode, std::move(cb));
+        }
+        void OnExitCrazyMode(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnExitCrazyMode, std::move(cb));
+        }
+        void OnEnergyUpdate(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnCrazyEnergyUpdate, std::move(cb));
+        }
+        void OnWaitSpawnCoinUpdate(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnWaitSpawnCoinUpdate, std::move(cb));
+        }
+        void OnEarnCoinChange(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnEarnCoinChange, std::move(cb));
+        }
+        void OnCrazyTimeChange(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnCrazyTimeChange, std::move(cb));
+        }
     };
 
     // Shower used in audit mode, whatever the table says.

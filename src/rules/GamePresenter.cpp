@@ -14,23 +14,35 @@ void GamePresenter::Init() {
     _option = &SDataManager::instance().gameDataOption;
     _data = &_option->data;
     Util::LogDebug(logTag(), "Init=", "todayRecoverCoin:", std::to_string(_data->todayRecoverCoin),
-                              "nextCoinTime:", std::to_string(_data->nextCoinTime));
+                   "nextCoinTime:", std::to_string(_data->nextCoinTime));
 }
 
-int GamePresenter::maxCoinCount() const { return JsonMeta::global().maxCoinCount; }
+int GamePresenter::maxCoinCount() const {
+    return JsonMeta::global().maxCoinCount;
+}
 
-int GamePresenter::coinCount() const { return _data->coinCount; }
-int GamePresenter::greenCoinCount() const { return _data->greenCoinCount; }
-int GamePresenter::nextCoinTime() const { return _data->nextCoinTime; }
+int GamePresenter::coinCount() const {
+    return _data->coinCount;
+}
+int GamePresenter::greenCoinCount() const {
+    return _data->greenCoinCount;
+}
+int GamePresenter::nextCoinTime() const {
+    return _data->nextCoinTime;
+}
 
 int GamePresenter::recoverCoinTime() const {
     return _data->todayRecoverCoin < FAST_RECOVER_COINS_PER_DAY ? FAST_RECOVER_SECONDS
-                                                                 : SLOW_RECOVER_SECONDS;
+                                                                : SLOW_RECOVER_SECONDS;
 }
 
-bool GamePresenter::isShowRealMoney() const { return SPlayer::gameSdkData().openMoney; }
+bool GamePresenter::isShowRealMoney() const {
+    return SPlayer::gameSdkData().openMoney;
+}
 
-bool GamePresenter::hadFinishFirstPlayCoin() const { return _data->firstPlayCoin != 0; }
+bool GamePresenter::hadFinishFirstPlayCoin() const {
+    return _data->firstPlayCoin != 0;
+}
 
 void GamePresenter::hadFinishFirstPlayCoin(bool value) {
     int v = value ? 1 : 0;
@@ -47,18 +59,16 @@ bool GamePresenter::isInNewPlayerTime() const {
 }
 
 int64_t GamePresenter::slotFirstOffCash() const {
-    const auto& g = JsonMeta::global();
-    if (isNumVersion1000()) return g.slotFirstOffCash1000;
-    if (isNumVersion300()) return g.slotFirstOffCash300;
-    return g.slotFirstOffCash;
+    return JsonMeta::global().SlotFirstOffCash(GetNumVersion());
 }
 
 int64_t GamePresenter::goldRatioLimit() const {
-    const auto& g = JsonMeta::global();
-    return isNumVersion300() || isNumVersion1000() ? g.goldRatioLimit300 : g.goldRatioLimit;
+    return JsonMeta::global().GoldRatioLimit(GetNumVersion());
 }
 
-int GamePresenter::guideState() const { return _data->guideId; }
+int GamePresenter::guideState() const {
+    return _data->guideId;
+}
 
 void GamePresenter::guideState(int value) {
     if (_data->guideId == value) return;
@@ -131,8 +141,8 @@ void GamePresenter::ReduceNextCoinTime(int delta) {
             _data->nextCoinTime = -1;
         }
         Util::LogDebug(logTag(), "OnOfflineTimeTick=", "todayRecoverCoin:",
-                        std::to_string(_data->todayRecoverCoin),
-                        "nextCoinTime:", std::to_string(_data->nextCoinTime));
+                       std::to_string(_data->todayRecoverCoin),
+                       "nextCoinTime:", std::to_string(_data->nextCoinTime));
     }
     listener.EmitEvent(EventType::OnNextCoinTimeChange);
 }
@@ -158,8 +168,9 @@ void GamePresenter::OnOfflineTimeTick(int64_t offline) {
     } else {
         _data->nextCoinTime = -1;
     }
-    Util::LogDebug(logTag(), "OnOfflineTimeTick=", "todayRecoverCoin:", std::to_string(_data->todayRecoverCoin),
-                    "nextCoinTime:", std::to_string(_data->nextCoinTime));
+    Util::LogDebug(logTag(), "OnOfflineTimeTick=", "todayRecoverCoin:",
+                   std::to_string(_data->todayRecoverCoin),
+                   "nextCoinTime:", std::to_string(_data->nextCoinTime));
     listener.EmitEvent(EventType::OnCoinCountChanged);
     listener.EmitEvent(EventType::OnNextCoinTimeChange);
     _option->SetDirty(false);
@@ -169,8 +180,9 @@ void GamePresenter::OnNewDay() {
     _data->todayRecoverCoin = 0;
     if (_data->nextCoinTime != -1 && _data->nextCoinTime > FAST_RECOVER_SECONDS)
         _data->nextCoinTime = FAST_RECOVER_SECONDS;
-    Util::LogDebug(logTag(), "OnNewDay=", "todayRecoverCoin:", std::to_string(_data->todayRecoverCoin),
-                              "nextCoinTime:", std::to_string(_data->nextCoinTime));
+    Util::LogDebug(logTag(),
+                   "OnNewDay=", "todayRecoverCoin:", std::to_string(_data->todayRecoverCoin),
+                   "nextCoinTime:", std::to_string(_data->nextCoinTime));
     _option->SetDirty(true);
 }
 
@@ -179,7 +191,8 @@ int GamePresenter::GetNumVersion() const {
         int v = Num_version_150;
         if (!GameTagHelper::instance().IsUpdateUser()) {
             int remote = SPlayer::gameSdkData().numerical_version;
-            if (remote == Num_version_150 || remote == Num_version_300 || remote == Num_version_1000)
+            if (remote == Num_version_150 || remote == Num_version_300 ||
+                remote == Num_version_1000)
                 v = remote;
         }
         _data->version = v;
@@ -198,7 +211,8 @@ void GamePresenter::SetEvaluateGuide(int position) {
     int i = position - 1;
     if (i < 0) return;
     std::string& s = _data->evaluateGuide;
-    while (i >= static_cast<int>(s.size()) - 1) s.push_back('0');
+    while (i >= static_cast<int>(s.size()) - 1)
+        s.push_back('0');
     if (s[i] == '1') return;
     s[i] = '1';
     _option->SetDirty(true);

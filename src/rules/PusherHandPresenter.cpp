@@ -13,12 +13,20 @@ void PusherHandPresenter::Init() {
 }
 
 // The walls read IsWallRaiseUp when they start, so no event here.
-void PusherHandPresenter::OnEnter() { _isWallRaiseUp = _data->wallRaiseUpTime > 0; }
+void PusherHandPresenter::OnEnter() {
+    _isWallRaiseUp = _data->wallRaiseUpTime > 0;
+}
 
-void PusherHandPresenter::Update(float dt) { _timer.Update(dt); }
+void PusherHandPresenter::Update(float dt) {
+    _timer.Update(dt);
+}
 
-int PusherHandPresenter::shakeWorldCD() const { return _data->shakeWorldCD; }
-int PusherHandPresenter::wallRaiseUpTime() const { return _data->wallRaiseUpTime; }
+int PusherHandPresenter::shakeWorldCD() const {
+    return _data->shakeWorldCD;
+}
+int PusherHandPresenter::wallRaiseUpTime() const {
+    return _data->wallRaiseUpTime;
+}
 
 ResultCode PusherHandPresenter::ShakeWorld() {
     if (_data->shakeWorldCD > 0) return ResultCode::InCooldown;
@@ -70,10 +78,8 @@ void PusherHandPresenter::WallRaiseDown() {
 
 nlohmann::json PusherHandPresenter::StateJson() const {
     return {
-        {"shakeWorldCD", shakeWorldCD()},
-        {"isShakeWorldInCD", isShakeWorldInCD()},
-        {"wallRaiseUpTime", wallRaiseUpTime()},
-        {"isWallRaiseUp", IsWallRaiseUp()},
+        {"shakeWorldCD", shakeWorldCD()},       {"isShakeWorldInCD", isShakeWorldInCD()},
+        {"wallRaiseUpTime", wallRaiseUpTime()}, {"isWallRaiseUp", IsWallRaiseUp()},
         {"isFullPushRound", isFullPushRound},
     };
 }

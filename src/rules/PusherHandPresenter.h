@@ -2,10 +2,10 @@
 #include <cstdint>
 #include <functional>
 
-#include "core/STimer.h"
 #include "core/GameTypes.h"
 #include "core/SEventDispatch.h"
 #include "core/SPresenter.h"
+#include "core/STimer.h"
 
 struct GameData;
 template <class T>
@@ -31,17 +31,39 @@ class PusherHandPresenter : public SPresenter {
     // plate, spawner, walls, effects and HUD react. Handlers may call back into the presenter.
     class Listener : public SEventDispatch<EventType> {
       public:
-        void OnPauseForward(const void* o, std::function<void()> cb) { Add(o, EventType::OnPauseForward, std::move(cb)); }
-        void OnResumeForward(const void* o, std::function<void()> cb) { Add(o, EventType::OnResumeForward, std::move(cb)); }
-        void OnFullPushAddOneTime(const void* o, std::function<void()> cb) { Add(o, EventType::OnFullPushAddOneTime, std::move(cb)); }
-        void OnStopHead(const void* o, std::function<void()> cb) { Add(o, EventType::OnStopHead, std::move(cb)); }
-        void OnShakeWorld(const void* o, std::function<void()> cb) { Add(o, EventType::OnShakeWorld, std::move(cb)); }
-        void OnWallRaiseUp(const void* o, std::function<void()> cb) { Add(o, EventType::OnWallRaiseUp, std::move(cb)); }
-        void OnWallRaiseDown(const void* o, std::function<void()> cb) { Add(o, EventType::OnWallRaiseDown, std::move(cb)); }
-        void OnWallRaiseUpTimeChanged(const void* o, std::function<void()> cb) { Add(o, EventType::OnWallRaiseUpTimeChanged, std::move(cb)); }
-        void OnBigCoinDropOnGround(const void* o, std::function<void()> cb) { Add(o, EventType::OnBigCoinDropOnGround, std::move(cb)); }
-        void OnShakeWorldTimeChanged(const void* o, std::function<void()> cb) { Add(o, EventType::OnShakeWorldTimeChanged, std::move(cb)); }
-        void OnSpawnTower(const void* o, std::function<void()> cb) { Add(o, EventType::OnSpawnTower, std::move(cb)); }
+        void OnPauseForward(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnPauseForward, std::move(cb));
+        }
+        void OnResumeForward(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnResumeForward, std::move(cb));
+        }
+        void OnFullPushAddOneTime(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnFullPushAddOneTime, std::move(cb));
+        }
+        void OnStopHead(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnStopHead, std::move(cb));
+        }
+        void OnShakeWorld(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnShakeWorld, std::move(cb));
+        }
+        void OnWallRaiseUp(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnWallRaiseUp, std::move(cb));
+        }
+        void OnWallRaiseDown(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnWallRaiseDown, std::move(cb));
+        }
+        void OnWallRaiseUpTimeChanged(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnWallRaiseUpTimeChanged, std::move(cb));
+        }
+        void OnBigCoinDropOnGround(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnBigCoinDropOnGround, std::move(cb));
+        }
+        void OnShakeWorldTimeChanged(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnShakeWorldTimeChanged, std::move(cb));
+        }
+        void OnSpawnTower(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnSpawnTower, std::move(cb));
+        }
     };
 
     Listener listener;

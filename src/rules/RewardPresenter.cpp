@@ -1,7 +1,7 @@
 #include "rules/RewardPresenter.h"
 
-#include <algorithm>
 #include <spdlog/spdlog.h>
+#include <algorithm>
 #include <cmath>
 
 #include "core/JsonMeta.h"
@@ -40,9 +40,13 @@ void RewardPresenter::Init() {
     _data = &_option->data;
 }
 
-void RewardPresenter::OnEnter() { GameStatisticsHelper::instance().OnRewardPresenterEnter(cash()); }
+void RewardPresenter::OnEnter() {
+    GameStatisticsHelper::instance().OnRewardPresenterEnter(cash());
+}
 
-int64_t RewardPresenter::gold() const { return _data->gold; }
+int64_t RewardPresenter::gold() const {
+    return _data->gold;
+}
 
 void RewardPresenter::gold(int64_t value) {
     if (_data->gold == value) return;
@@ -51,7 +55,9 @@ void RewardPresenter::gold(int64_t value) {
     listener.EmitEvent(EventType::OnGoldUpdate);
 }
 
-int64_t RewardPresenter::cash() const { return _data->cash; }
+int64_t RewardPresenter::cash() const {
+    return _data->cash;
+}
 
 void RewardPresenter::cash(int64_t value) {
     if (_data->cash == value) return;
@@ -61,7 +67,9 @@ void RewardPresenter::cash(int64_t value) {
     GameStatisticsHelper::instance().GetRewardCash(value);
 }
 
-float RewardPresenter::floatGold() const { return _data->floatGold; }
+float RewardPresenter::floatGold() const {
+    return _data->floatGold;
+}
 
 void RewardPresenter::floatGold(float value) {
     _data->floatGold = value;
@@ -73,7 +81,9 @@ void RewardPresenter::floatGold(float value) {
     listener.EmitEvent(EventType::OnGoldUpdate);
 }
 
-std::string RewardPresenter::ToGoldString(int64_t value) { return Util::ToKMBTUnitString(value); }
+std::string RewardPresenter::ToGoldString(int64_t value) {
+    return Util::ToKMBTUnitString(value);
+}
 
 std::string RewardPresenter::ToCashString(int64_t value) {
     return Util::NumberToString(static_cast<double>(value) * GamePresenter::CASH_PROPORTION_C, 3);
@@ -111,8 +121,12 @@ void RewardPresenter::AddFissionRewardEffect() {
     listener.EmitEvent(EventType::OnShowFissionRewardEffect);
 }
 
-void RewardPresenter::OnGoldFlyEffectFinish() { listener.EmitEvent(EventType::OnGoldFlyEffectFinish); }
-void RewardPresenter::OnCashFlyEffectFinish() { listener.EmitEvent(EventType::OnCashFlyEffectFinish); }
+void RewardPresenter::OnGoldFlyEffectFinish() {
+    listener.EmitEvent(EventType::OnGoldFlyEffectFinish);
+}
+void RewardPresenter::OnCashFlyEffectFinish() {
+    listener.EmitEvent(EventType::OnCashFlyEffectFinish);
+}
 
 void RewardPresenter::AddGoldFromEntity(int64_t count, bool isFloatGold1, bool isFloatGold5) {
     SPlayer::crazyMode().AddGoldFromEntity(count, isFloatGold1, isFloatGold5);
@@ -123,44 +137,31 @@ void RewardPresenter::AddGreenFromEntity(int64_t count) {
 }
 
 const std::vector<int64_t>& RewardPresenter::cashStepList() const {
-    GlobalSetting& g = JsonMeta::mutableGlobal();
+    // The top cash step begins exactly at these amounts, whatever the table says; the
+    // rewrite stays in the loaded table so every reader sees the same steps.
+    GlobalSetting& g = JsonMeta::global();
     bool audit = SPlayer::auditModeSwitch();
     if (!g.cashStepList300.empty())
         g.cashStepList300.back() = audit ? AUDIT_TOP_CASH_STEP_300 : TOP_CASH_STEP_300;
     if (!g.cashStepList.empty())
         g.cashStepList.back() = audit ? AUDIT_TOP_CASH_STEP_150 : TOP_CASH_STEP_150;
-    const GamePresenter& game = SPlayer::game();
-    if (game.isNumVersion1000()) return g.cashStepList1000;
-    if (game.isNumVersion300()) return g.cashStepList300;
-    return g.cashStepList;
+    return g.CashStepList(SPlayer::game().GetNumVersion());
 }
 
 const std::vector<int64_t>& RewardPresenter::greenWeightStepList() const {
-    const GlobalSetting& g = JsonMeta::global();
-    const GamePresenter& game = SPlayer::game();
-    if (game.isNumVersion1000()) return g.greenWeightStepList1000;
-    if (game.isNumVersion300()) return g.greenWeightStepList300;
-    return g.greenWeightStepList;
+    return JsonMeta::global().GreenWeightStepList(SPlayer::game().GetNumVersion());
 }
 
 const std::vector<int64_t>& RewardPresenter::goldStepList() const {
-    const GlobalSetting& g = JsonMeta::global();
-    const GamePresenter& game = SPlayer::game();
-    return game.isNumVersion300() || game.isNumVersion1000() ? g.goldStepList300 : g.goldStepList;
+    return JsonMeta::global().GoldStepList(SPlayer::game().GetNumVersion());
 }
 
 const std::vector<RewardConfig::SpawnEntry>& RewardPresenter::goldMeta() const {
-    const RewardConfig& r = JsonMeta::rewardConfig();
-    const GamePresenter& game = SPlayer::game();
-    return game.isNumVersion300() || game.isNumVersion1000() ? r.gold300 : r.gold;
+    return JsonMeta::rewardConfig().Gold(SPlayer::game().GetNumVersion());
 }
 
 const std::vector<RewardConfig::SpawnEntry>& RewardPresenter::greenMeta() const {
-    const RewardConfig& r = JsonMeta::rewardConfig();
-    const GamePresenter& game = SPlayer::game();
-    if (game.isNumVersion1000()) return r.green1000;
-    if (game.isNumVersion300()) return r.green300;
-    return r.green;
+    return JsonMeta::rewardConfig().Green(SPlayer::game().GetNumVersion());
 }
 
 const std::vector<int>& RewardPresenter::greenValueMeta() const {
@@ -168,34 +169,38 @@ const std::vector<int>& RewardPresenter::greenValueMeta() const {
 }
 
 int RewardPresenter::StepIndex(const std::vector<int64_t>& list, int64_t amount) {
-    for (int i = static_cast<int>(list.size()) - 1; i >= 0; --i)
-        if (amount >= list[static_cast<size_t>(i)]) return i;
-    return 0;
+    return GlobalSetting::StepIndex(list, amount);
 }
 
 int RewardPresenter::cashStepIndexTable() const {
     return StepIndex(cashStepList(), cash() + cashCountOnTable());
 }
-int RewardPresenter::cashStepIndex() const { return StepIndex(cashStepList(), cash()); }
+int RewardPresenter::cashStepIndex() const {
+    return StepIndex(cashStepList(), cash());
+}
 int RewardPresenter::greenWeightsStepIndexTable() const {
     return StepIndex(greenWeightStepList(), cash() + cashCountOnTable());
 }
 int RewardPresenter::goldStepIndexTable() const {
     return StepIndex(goldStepList(), gold() + goldValueOnTable());
 }
-int RewardPresenter::goldStepIndex() const { return StepIndex(goldStepList(), gold()); }
+int RewardPresenter::goldStepIndex() const {
+    return StepIndex(goldStepList(), gold());
+}
 
 std::vector<int> RewardPresenter::GetGoldSpawnWeights() const {
     int k = goldStepIndexTable();
     std::vector<int> w;
-    for (const auto& e : goldMeta()) w.push_back(At(e.weights, k));
+    for (const auto& e : goldMeta())
+        w.push_back(At(e.weights, k));
     return w;
 }
 
 std::vector<int> RewardPresenter::GetGreenSpawnWeights() const {
     int k = greenWeightsStepIndexTable();
     std::vector<int> w;
-    for (const auto& e : greenMeta()) w.push_back(At(e.weights, k));
+    for (const auto& e : greenMeta())
+        w.push_back(At(e.weights, k));
     return w;
 }
 

@@ -30,13 +30,27 @@ class RewardPresenter : public SPresenter {
     // the balance changes); handlers read the presenter and may change it.
     class Listener : public SEventDispatch<EventType> {
       public:
-        void OnGoldUpdate(const void* o, std::function<void()> cb) { Add(o, EventType::OnGoldUpdate, std::move(cb)); }
-        void OnCashUpdate(const void* o, std::function<void()> cb) { Add(o, EventType::OnCashUpdate, std::move(cb)); }
-        void OnShowGoldFlyEffect(const void* o, std::function<void()> cb) { Add(o, EventType::OnShowGoldFlyEffect, std::move(cb)); }
-        void OnShowCashFlyEffect(const void* o, std::function<void()> cb) { Add(o, EventType::OnShowCashFlyEffect, std::move(cb)); }
-        void OnShowFissionRewardEffect(const void* o, std::function<void()> cb) { Add(o, EventType::OnShowFissionRewardEffect, std::move(cb)); }
-        void OnGoldFlyEffectFinish(const void* o, std::function<void()> cb) { Add(o, EventType::OnGoldFlyEffectFinish, std::move(cb)); }
-        void OnCashFlyEffectFinish(const void* o, std::function<void()> cb) { Add(o, EventType::OnCashFlyEffectFinish, std::move(cb)); }
+        void OnGoldUpdate(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnGoldUpdate, std::move(cb));
+        }
+        void OnCashUpdate(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnCashUpdate, std::move(cb));
+        }
+        void OnShowGoldFlyEffect(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnShowGoldFlyEffect, std::move(cb));
+        }
+        void OnShowCashFlyEffect(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnShowCashFlyEffect, std::move(cb));
+        }
+        void OnShowFissionRewardEffect(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnShowFissionRewardEffect, std::move(cb));
+        }
+        void OnGoldFlyEffectFinish(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnGoldFlyEffectFinish, std::move(cb));
+        }
+        void OnCashFlyEffectFinish(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnCashFlyEffectFinish, std::move(cb));
+        }
     };
 
     // The top cash step of the two rewritable lists begins exactly here.

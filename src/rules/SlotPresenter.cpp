@@ -1,7 +1,7 @@
 #include "rules/SlotPresenter.h"
 
-#include <algorithm>
 #include <spdlog/spdlog.h>
+#include <algorithm>
 
 #include "core/JsonMeta.h"
 #include "core/RandomUtil.h"
@@ -17,7 +17,7 @@
 namespace {
 
 constexpr const char* kPositionNames[SlotPresenter::REWARD_TABLE_SIZE] = {
-    "777",     "绿币塔",   "绿币X10",  "绿币X20",  "绿币X50",  "绿币X100",  "硬币塔",
+    "777",     "绿币塔",  "绿币X10", "绿币X20",  "绿币X50",  "绿币X100", "硬币塔",
     "硬币X10", "硬币X20", "硬币X50", "硬币X100", "硬币X200", "硬币X300", "神秘物品"};
 
 // Scripted results and forced ids come from tables and the test panel; both are table ids.
@@ -28,9 +28,10 @@ constexpr double kWinChanceCash = 2000000.0;
 }  // namespace
 
 std::string BonusResult::ToString() const {
-    return "win:" + std::string(isWin ? "True" : "False") + ", rewardId:" + std::to_string(rewardId) +
-           ", rewardType:" + std::to_string(rewardType) + ", rewardCount:" +
-           std::to_string(rewardCount) + ", targetIdList:" + std::to_string(targetIdList[0]) + "," +
+    return "win:" + std::string(isWin ? "True" : "False") +
+           ", rewardId:" + std::to_string(rewardId) + ", rewardType:" + std::to_string(rewardType) +
+           ", rewardCount:" + std::to_string(rewardCount) +
+           ", targetIdList:" + std::to_string(targetIdList[0]) + "," +
            std::to_string(targetIdList[1]) + "," + std::to_string(targetIdList[2]);
 }
 
@@ -58,11 +59,14 @@ void SlotPresenter::Init() {
     _data = &_option->data;
 }
 
-void SlotPresenter::Update(float dt) { _timer.Update(dt); }
+void SlotPresenter::Update(float dt) {
+    _timer.Update(dt);
+}
 
 void SlotPresenter::EnterMainScene() {
     _bonusIdList.clear();
-    for (const auto& e : slotRewardsConfig()) _bonusIdList.push_back(e.id);
+    for (const auto& e : slotRewardsConfig())
+        _bonusIdList.push_back(e.id);
 }
 
 void SlotPresenter::OnNewDay() {
@@ -72,14 +76,21 @@ void SlotPresenter::OnNewDay() {
 }
 
 const std::vector<SlotConfig::RewardEntry>& SlotPresenter::slotRewardsConfig() const {
-    const SlotConfig& c = JsonMeta::slotConfig();
-    return SPlayer::game().isNumVersion1000() ? c.rewards1000 : c.rewards;
+    return JsonMeta::slotConfig().Rewards(SPlayer::game().GetNumVersion());
 }
 
-int SlotPresenter::entityEnterSlotCount() const { return _data->entityEnterSlotCount; }
-int SlotPresenter::slotToday() const { return _data->slotToday; }
-int SlotPresenter::waitSlotGoldCoin() const { return _data->waitSlotGoldCoin; }
-int SlotPresenter::waitSlotGreenCoin() const { return _data->waitSlotGreenCoin; }
+int SlotPresenter::entityEnterSlotCount() const {
+    return _data->entityEnterSlotCount;
+}
+int SlotPresenter::slotToday() const {
+    return _data->slotToday;
+}
+int SlotPresenter::waitSlotGoldCoin() const {
+    return _data->waitSlotGoldCoin;
+}
+int SlotPresenter::waitSlotGreenCoin() const {
+    return _data->waitSlotGreenCoin;
+}
 
 // A negative counter would swallow coins of the next win, so counters stop at 0.
 void SlotPresenter::waitSlotGoldCoin(int value) {
@@ -130,7 +141,8 @@ void SlotPresenter::EntityEnterSlotArea(int type) {
         _option->SetDirty(true);
         listener.EmitEvent(EventType::OnEntityEnterSlotArea);
         listener.EmitEvent(EventType::OnUpdateEntityEnterSlotCount);
-        Util::LogDebug(logTag(), "EntityEnterSlotArea ok:", std::to_string(_data->entityEnterSlotCount));
+        Util::LogDebug(logTag(),
+                       "EntityEnterSlotArea ok:", std::to_string(_data->entityEnterSlotCount));
     }
     Util::LogDebug(logTag(), "EntityEnterSlotArea :", std::to_string(_data->entityEnterSlotCount));
     StartSpin(0);
@@ -197,7 +209,7 @@ void SlotPresenter::OnSpinFinish() {
             _option->SetDirty(false);
         }
         Util::LogDebug(logTag(), "waitSpawnCashCoin:", std::to_string(_data->waitSlotGreenCoin),
-                                  "waitSpawnGoldCoin:", std::to_string(_data->waitSlotGoldCoin));
+                       "waitSpawnGoldCoin:", std::to_string(_data->waitSlotGoldCoin));
     } else if (r.way == 1) {
         _timer.SetTimer(1.0f, [this] { CheckEntityEnterSlotReward(); });
     }
@@ -205,13 +217,15 @@ void SlotPresenter::OnSpinFinish() {
 }
 
 void SlotPresenter::OnSlotRewardTowerFinish() {
-    Util::LogDebug(logTag(), "OnSlotRewardTowerFinish:", std::to_string(_data->entityEnterSlotCount));
+    Util::LogDebug(logTag(),
+                   "OnSlotRewardTowerFinish:", std::to_string(_data->entityEnterSlotCount));
     _isSlotTowerShowing = false;
     CheckEntityEnterSlotReward();
 }
 
 void SlotPresenter::OnSlotAgainShowFinish() {
-    Util::LogDebug(logTag(), "OnSlotRewardTowerFinish:", std::to_string(_data->entityEnterSlotCount));
+    Util::LogDebug(logTag(),
+                   "OnSlotRewardTowerFinish:", std::to_string(_data->entityEnterSlotCount));
     _isSlotAgainShowing = false;
     CheckEntityEnterSlotReward();
 }
@@ -241,14 +255,17 @@ std::vector<int> SlotPresenter::GetBonusWeights() const {
     for (const auto& e : table) {
         int x = 0;
         if (!e.weights.empty())
-            x = e.weights[static_cast<size_t>(std::clamp(k, 0, static_cast<int>(e.weights.size()) - 1))];
+            x = e.weights[static_cast<size_t>(
+                std::clamp(k, 0, static_cast<int>(e.weights.size()) - 1))];
         w.push_back(x);
     }
-    auto at = [&](int i) -> int* { return i < static_cast<int>(w.size()) ? &w[static_cast<size_t>(i)] : nullptr; };
+    auto at = [&](int i) -> int* {
+        return i < static_cast<int>(w.size()) ? &w[static_cast<size_t>(i)] : nullptr;
+    };
 
-    int64_t threshold = game.isNumVersion300() || game.isNumVersion1000() ? g.slotChangeWeightGold300
-                                                                          : g.slotChangeWeightGold;
-    if (int* small = at(POS_SMALL_GOLD); small && reward.gold() + reward.goldValueOnTable() >= threshold) {
+    int64_t threshold = g.SlotChangeWeightGold(game.GetNumVersion());
+    if (int* small = at(POS_SMALL_GOLD);
+        small && reward.gold() + reward.goldValueOnTable() >= threshold) {
         for (size_t i = 0; i < w.size(); ++i) {
             if (static_cast<int>(i) == POS_SMALL_GOLD) continue;
             int type = table[i].rewardType;
@@ -337,7 +354,7 @@ BonusResult SlotPresenter::CalcBonusResult(int way) {
     if (index < 0 || index >= static_cast<int>(table.size())) {
         // Nothing drawable (all weights 0, or an id outside the table): the spin is a loss.
         spdlog::warn("{} -> no drawable slot reward (index {}), the spin counts as a loss",
-                          logTag(), index);
+                     logTag(), index);
         r = BonusResult{};
         r.way = way;
         FillNearMiss(r);
@@ -357,7 +374,7 @@ BonusResult SlotPresenter::CalcBonusResult(int way) {
                     std::to_string(weights[i]);
         Util::LogDebug(logTag(), "FinalWeightList:", list);
         Util::LogDebug(logTag(), std::string("Result name:") + PositionName(index) +
-                                  ", index:" + std::to_string(index));
+                                     ", index:" + std::to_string(index));
         Util::LogDebug(logTag(), "Reward:", r.ToString());
     }
     return r;

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
-#include "core/STimer.h"
 #include "core/GameTypes.h"
 #include "core/SEventDispatch.h"
 #include "core/SPresenter.h"
+#include "core/STimer.h"
 #include "records/SlotConfig.h"
 #include "rules/MysteryItemPresenter.h"
 
@@ -69,13 +69,27 @@ class SlotPresenter : public SPresenter {
     // handler may start the next spin (events nest).
     class Listener : public SEventDispatch<EventType> {
       public:
-        void OnStartSpin(const void* o, std::function<void()> cb) { Add(o, EventType::OnSpinStart, std::move(cb)); }
-        void OnSpinFinish(const void* o, std::function<void()> cb) { Add(o, EventType::OnSpinFinish, std::move(cb)); }
-        void OnEntityEnterSlotArea(const void* o, std::function<void()> cb) { Add(o, EventType::OnEntityEnterSlotArea, std::move(cb)); }
-        void OnSpinEntryReadyEnd(const void* o, std::function<void()> cb) { Add(o, EventType::OnSpinEntryReadyEnd, std::move(cb)); }
-        void OnSpinEntryAllEnd(const void* o, std::function<void()> cb) { Add(o, EventType::OnSpinEntryAllEnd, std::move(cb)); }
-        void OnUpdateEntityEnterSlotCount(const void* o, std::function<void()> cb) { Add(o, EventType::OnUpdateEntityEnterSlotCount, std::move(cb)); }
-        void OnWaitSlotCoinChange(const void* o, std::function<void()> cb) { Add(o, EventType::OnWaitSlotCoinChange, std::move(cb)); }
+        void OnStartSpin(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnSpinStart, std::move(cb));
+        }
+        void OnSpinFinish(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnSpinFinish, std::move(cb));
+        }
+        void OnEntityEnterSlotArea(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnEntityEnterSlotArea, std::move(cb));
+        }
+        void OnSpinEntryReadyEnd(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnSpinEntryReadyEnd, std::move(cb));
+        }
+        void OnSpinEntryAllEnd(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnSpinEntryAllEnd, std::move(cb));
+        }
+        void OnUpdateEntityEnterSlotCount(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnUpdateEntityEnterSlotCount, std::move(cb));
+        }
+        void OnWaitSlotCoinChange(const void* o, std::function<void()> cb) {
+            Add(o, EventType::OnWaitSlotCoinChange, std::move(cb));
+        }
     };
 
     Listener listener;

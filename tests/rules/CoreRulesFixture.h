@@ -19,7 +19,7 @@
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
 
-namespace bqtest {
+namespace bqtest::presenters {
 
 // Records event names in the order they fire.
 class EventRecorder {
@@ -93,10 +93,15 @@ inline void InstallTestTables() {
     // tower, gold x10..x300, mystery.
     const int types[14] = {2, 20, 2, 2, 2, 2, 10, 1, 1, 1, 1, 1, 1, 3};
     const int counts[14] = {200, 1, 10, 20, 50, 100, 1, 10, 20, 50, 100, 200, 300, 1};
-    for (int i = 0; i < 14; ++i) s.rewards.push_back(SlotEntry(i + 1, types[i], counts[i], {10, 10, 10, 10}));
+    for (int i = 0; i < 14; ++i)
+        s.rewards.push_back(SlotEntry(i + 1, types[i], counts[i], {10, 10, 10, 10}));
     s.rewards1000 = s.rewards;
 
-    JsonMeta::SetTablesForTests(std::move(g), std::move(r), std::move(s), RedeemConfig{});
+    // Load the shipped tables once (so JsonMeta is initialised), then replace what the rules read.
+    JsonMeta::instance();
+    JsonMeta::global() = std::move(g);
+    JsonMeta::rewardConfig() = std::move(r);
+    JsonMeta::slotConfig() = std::move(s);
 }
 
 class RulesTest : public ::testing::Test {
@@ -112,8 +117,10 @@ class RulesTest : public ::testing::Test {
         sdk.openMoney = true;
         InstallTestTables();
         SDataManager::instance().CheckInit();
-        for (SPresenter* p : SPlayer::instance().presenters()) p->Init();
-        for (SPresenter* p : SPlayer::instance().presenters()) p->OnEnter();
+        for (SPresenter* p : SPlayer::instance().presenters())
+            p->Init();
+        for (SPresenter* p : SPlayer::instance().presenters())
+            p->OnEnter();
     }
     void TearDown() override {
         SPlayer::RemoveAllListener(&rec);
@@ -134,15 +141,17 @@ class RulesTest : public ::testing::Test {
     // One second of running game time for every presenter.
     void Tick(int seconds = 1) {
         for (int i = 0; i < seconds; ++i)
-            for (SPresenter* p : SPlayer::instance().presenters()) p->OnSecondTick();
+            for (SPresenter* p : SPlayer::instance().presenters())
+                p->OnSecondTick();
     }
     // Frame time for the presenters' own timers.
     void Advance(float seconds, float step = 0.1f) {
         for (float t = 0; t < seconds - 1e-4f; t += step)
-            for (SPresenter* p : SPlayer::instance().presenters()) p->Update(step);
+            for (SPresenter* p : SPlayer::instance().presenters())
+                p->Update(step);
     }
 
     EventRecorder rec;
 };
 
-}  // namespace bqtest
+}  // namespace bqtest::presenters

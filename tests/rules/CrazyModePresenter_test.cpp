@@ -1,6 +1,6 @@
 #include "CoreRulesFixture.h"
 
-using bqtest::RulesTest;
+using bqtest::presenters::RulesTest;
 
 namespace {
 
@@ -108,8 +108,10 @@ TEST_F(CrazyModePresenterTest, EndRewardAddsTheWholePartOfFloatGoldAboveOne) {
                    Case{11, 2, 0, 2}}) {
         crazy().ExitCrazyMode();
         crazy().EnterCrazyMode();
-        for (int i = 0; i < c.tenths; ++i) crazy().AddGoldFromEntity(1, true, false);
-        for (int i = 0; i < c.halves; ++i) crazy().AddGoldFromEntity(5, false, true);
+        for (int i = 0; i < c.tenths; ++i)
+            crazy().AddGoldFromEntity(1, true, false);
+        for (int i = 0; i < c.halves; ++i)
+            crazy().AddGoldFromEntity(5, false, true);
         crazy().AddGoldFromEntity(c.gold, false, false);
         EXPECT_EQ(crazy().EndRewardGold(), c.expect) << c.tenths << "/" << c.halves;
     }
@@ -122,8 +124,8 @@ TEST_F(CrazyModePresenterTest, ShowerByCashStep) {
         int g1, green, g2;
     };
     const Case cases[] = {
-        {0, false, 30, 20, 30},       {500000, false, 20, 10, 20}, {1000000, false, 10, 5, 10},
-        {0, true, 50, 50, 50},        {1000000, true, 50, 0, 50},
+        {0, false, 30, 20, 30}, {500000, false, 20, 10, 20}, {1000000, false, 10, 5, 10},
+        {0, true, 50, 50, 50},  {1000000, true, 50, 0, 50},
     };
     for (const Case& c : cases) {
         data().cash = c.cash;
@@ -165,7 +167,8 @@ TEST_F(CrazyModePresenterTest, WaitingCountersClampAndReleaseTheSlot) {
 TEST_F(CrazyModePresenterTest, EnergyIsSavedTheModeIsNot) {
     data().crazyEnergy = 120;
     data().crazyTime = 7;
-    for (SPresenter* p : SPlayer::instance().presenters()) p->OnEnter();
+    for (SPresenter* p : SPlayer::instance().presenters())
+        p->OnEnter();
     EXPECT_FALSE(crazy().isInCrazyMode);
     EXPECT_EQ(crazy().energy(), 120);
     Tick();

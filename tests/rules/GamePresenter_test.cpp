@@ -1,6 +1,6 @@
 #include "CoreRulesFixture.h"
 
-using bqtest::RulesTest;
+using bqtest::presenters::RulesTest;
 
 namespace {
 
@@ -64,7 +64,8 @@ TEST_F(GamePresenterTest, RewardsMayExceedTheLimitAndKeepRegenerationStopped) {
     EXPECT_EQ(game().nextCoinTime(), -1);
     Tick(10);
     EXPECT_EQ(game().coinCount(), 100);
-    for (int i = 0; i < 51; ++i) game().CostCoinCount(1);
+    for (int i = 0; i < 51; ++i)
+        game().CostCoinCount(1);
     EXPECT_EQ(game().coinCount(), 49);
     EXPECT_EQ(game().nextCoinTime(), 3);
 }
@@ -107,15 +108,14 @@ TEST_P(OfflineTest, ConvertsTheGapIntoCoins) {
 
 INSTANTIATE_TEST_SUITE_P(
     Gaps, OfflineTest,
-    ::testing::Values(
-        OfflineCase{"TenSecondsDoNothing", 45, 2, 0, 10, 45, 2, 0},
-        // 2 s + 3 + 3 + 3 = 11 s: four coins and a fresh 3 s countdown.
-        OfflineCase{"ElevenSecondsGiveFourCoins", 45, 2, 0, 11, 49, 3, 4},
-        OfflineCase{"ShortGapMovesTheCountdown", 45, 500, 200, 100, 45, 400, 200},
-        OfflineCase{"LongGapStopsAtTheLimit", 10, -1, 0, 100000, 50, -1, 40},
-        // 5 fast coins use up the day's 200; the remaining 1000 s give one slow coin.
-        OfflineCase{"FastThenSlowRate", 10, 3, 195, 1015, 16, 200, 201},
-        OfflineCase{"FullSupplyIgnoresTheGap", 50, -1, 0, 5000, 50, -1, 0}),
+    ::testing::Values(OfflineCase{"TenSecondsDoNothing", 45, 2, 0, 10, 45, 2, 0},
+                      // 2 s + 3 + 3 + 3 = 11 s: four coins and a fresh 3 s countdown.
+                      OfflineCase{"ElevenSecondsGiveFourCoins", 45, 2, 0, 11, 49, 3, 4},
+                      OfflineCase{"ShortGapMovesTheCountdown", 45, 500, 200, 100, 45, 400, 200},
+                      OfflineCase{"LongGapStopsAtTheLimit", 10, -1, 0, 100000, 50, -1, 40},
+                      // 5 fast coins use up the day's 200; the remaining 1000 s give one slow coin.
+                      OfflineCase{"FastThenSlowRate", 10, 3, 195, 1015, 16, 200, 201},
+                      OfflineCase{"FullSupplyIgnoresTheGap", 50, -1, 0, 5000, 50, -1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(GamePresenterTest, NewDayShortensALongCountdown) {
@@ -146,7 +146,8 @@ TEST_F(GamePresenterTest, ProfileFollowsAValidRemoteValue) {
     struct Case {
         int remote, expect;
     };
-    for (Case c : {Case{300, 300}, Case{1000, 1000}, Case{150, 150}, Case{999, 150}, Case{0, 150}}) {
+    for (Case c :
+         {Case{300, 300}, Case{1000, 1000}, Case{150, 150}, Case{999, 150}, Case{0, 150}}) {
         data().version = 0;
         sdk().numerical_version = c.remote;
         EXPECT_EQ(game().GetNumVersion(), c.expect) << c.remote;
@@ -159,7 +160,8 @@ TEST_F(GamePresenterTest, ProfileSelectsTheLimits) {
         int version;
         int64_t offCash, ratio;
     };
-    for (Case c : {Case{150, 300000, 100000}, Case{300, 600000, 200000}, Case{1000, 2000000, 200000}}) {
+    for (Case c :
+         {Case{150, 300000, 100000}, Case{300, 600000, 200000}, Case{1000, 2000000, 200000}}) {
         UseProfile(c.version);
         EXPECT_EQ(game().slotFirstOffCash(), c.offCash) << c.version;
         EXPECT_EQ(game().goldRatioLimit(), c.ratio) << c.version;

@@ -1,6 +1,6 @@
 #include "CoreRulesFixture.h"
 
-using bqtest::RulesTest;
+using bqtest::presenters::RulesTest;
 
 namespace {
 
@@ -51,7 +51,8 @@ TEST_F(PusherHandPresenterTest, WallsComeDownWhenTheTimeRunsOut) {
 
 TEST_F(PusherHandPresenterTest, SavedWallsAreUpAgainWithoutAnEvent) {
     data().wallRaiseUpTime = 12;
-    for (SPresenter* p : SPlayer::instance().presenters()) p->OnEnter();
+    for (SPresenter* p : SPlayer::instance().presenters())
+        p->OnEnter();
     EXPECT_TRUE(pusher().IsWallRaiseUp());
     EXPECT_TRUE(rec.events.empty());
     Tick(2);
@@ -88,7 +89,8 @@ TEST_F(PusherHandPresenterTest, RelaysEmitTheirEvent) {
     pusher().OnStopHead();
     pusher().BigCoinDropOnGround();
     pusher().SpawnTower();
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"pause", "resume", "full", "stop", "big", "tower"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"pause", "resume", "full", "stop", "big", "tower"}));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "CoreRulesFixture.h"
 
-using bqtest::RulesTest;
+using bqtest::presenters::RulesTest;
 
 namespace {
 
@@ -35,7 +35,8 @@ TEST_F(RewardPresenterTest, FloatGoldCarriesOnlyAboveOne) {
 
 TEST_F(RewardPresenterTest, HalfHalfTenthGiveOneGoldAndATenth) {
     reward().listener.OnGoldUpdate(&rec, rec.Rec("gold"));
-    for (float f : {0.5f, 0.5f, 0.1f}) reward().floatGold(reward().floatGold() + f);
+    for (float f : {0.5f, 0.5f, 0.1f})
+        reward().floatGold(reward().floatGold() + f);
     EXPECT_EQ(reward().gold(), 1);
     EXPECT_NEAR(reward().floatGold(), 0.1f, 1e-5);
     // Every call emits, the carry once more through the gold setter.
@@ -61,8 +62,8 @@ TEST_F(RewardPresenterTest, StepLookup) {
         int64_t amount;
         int step;
     };
-    for (Case c : {Case{0, 0}, Case{99, 0}, Case{100, 0}, Case{199, 0}, Case{200, 1},
-                   Case{299, 1}, Case{300, 2}, Case{1000000, 2}})
+    for (Case c : {Case{0, 0}, Case{99, 0}, Case{100, 0}, Case{199, 0}, Case{200, 1}, Case{299, 1},
+                   Case{300, 2}, Case{1000000, 2}})
         EXPECT_EQ(RewardPresenter::StepIndex(list, c.amount), c.step) << c.amount;
     EXPECT_EQ(RewardPresenter::StepIndex({}, 5), 0);
 }
@@ -75,8 +76,8 @@ TEST_F(RewardPresenterTest, TopCashStepIsForcedByProfileAndAuditMode) {
         bool top;
     };
     const Case cases[] = {
-        {150, false, 1499240, false}, {150, false, 1499250, true}, {150, true, 1489999, false},
-        {150, true, 1490000, true},   {300, false, 2998499, false}, {300, false, 2998500, true},
+        {150, false, 1499240, false}, {150, false, 1499250, true},   {150, true, 1489999, false},
+        {150, true, 1490000, true},   {300, false, 2998499, false},  {300, false, 2998500, true},
         {300, true, 2990000, true},   {1000, false, 8999999, false}, {1000, false, 9000000, true},
     };
     for (const Case& c : cases) {
@@ -126,11 +127,10 @@ TEST_F(RewardPresenterTest, SpawnValuesAreDrawnFromTheProfileTable) {
 }
 
 TEST_F(RewardPresenterTest, ColumnWithoutWeightsStillDropsAValueOneCoin) {
-    GlobalSetting g = JsonMeta::global();
-    RewardConfig r = JsonMeta::rewardConfig();
-    for (auto& e : r.gold) e.weights = {0, 0, 0};
-    JsonMeta::SetTablesForTests(g, r, JsonMeta::slotConfig(), RedeemConfig{});
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(reward().CalcGoldCoinSpawnValue(), 1);
+    for (auto& e : JsonMeta::rewardConfig().gold)
+        e.weights = {0, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(reward().CalcGoldCoinSpawnValue(), 1);
 }
 
 TEST_F(RewardPresenterTest, AuditModeValues) {
@@ -149,7 +149,8 @@ TEST_F(RewardPresenterTest, GreenCashByStep) {
         int64_t face;
         int64_t expect;
     };
-    for (Case c : {Case{0, 10, 1000}, Case{500000, 10, 500}, Case{1000000, 10, 100}, Case{0, 1, 100}}) {
+    for (Case c :
+         {Case{0, 10, 1000}, Case{500000, 10, 500}, Case{1000000, 10, 100}, Case{0, 1, 100}}) {
         reward().cash(c.cash);
         EXPECT_EQ(reward().CalcCashWithGreenValue(c.face), c.expect) << c.cash;
         EXPECT_EQ(reward().CalcCashWithGreenValueTable(c.face), c.expect);
@@ -157,10 +158,7 @@ TEST_F(RewardPresenterTest, GreenCashByStep) {
 }
 
 TEST_F(RewardPresenterTest, LargeGreenValuesMultiplyIn64Bits) {
-    GlobalSetting g = JsonMeta::global();
-    RewardConfig r = JsonMeta::rewardConfig();
-    r.greenValue = {2000000000, 2000000000, 2000000000};
-    JsonMeta::SetTablesForTests(g, r, JsonMeta::slotConfig(), RedeemConfig{});
+    JsonMeta::rewardConfig().greenValue = {2000000000, 2000000000, 2000000000};
     EXPECT_EQ(reward().CalcCashWithGreenValue(500), int64_t{1000000000000});
     reward().cash(reward().cash() + reward().CalcCashWithGreenValue(500));
     EXPECT_GT(reward().cash(), 0);
@@ -175,7 +173,8 @@ TEST_F(RewardPresenterTest, FlyEffectsAnnounceThenCredit) {
     reward().AddGoldWithFlyEffect(30);
     reward().AddCashWithFlyEffect(40);
     reward().AddFissionRewardEffect();
-    EXPECT_EQ(rec.events, (std::vector<std::string>{"goldFly", "gold", "cashFly", "cash", "fission"}));
+    EXPECT_EQ(rec.events,
+              (std::vector<std::string>{"goldFly", "gold", "cashFly", "cash", "fission"}));
     EXPECT_EQ(reward().gold(), 30);
     EXPECT_EQ(reward().cash(), 40);
 }

@@ -1,6 +1,6 @@
 #include "CoreRulesFixture.h"
 
-using bqtest::RulesTest;
+using bqtest::presenters::RulesTest;
 
 namespace {
 
@@ -67,8 +67,8 @@ struct ChanceCase {
 
 TEST_F(SlotPresenterTest, WinChanceShrinksWithCash) {
     const ChanceCase cases[] = {
-        {150, 0, 0, 0.8},        {150, 1500000, 0, 0.4}, {150, 3000000, 0, 0.0},
-        {150, 0, 1, 2.0 / 1.5},  {300, 3000000, 0, 0.4}, {1000, 10000000, 0, 0.4},
+        {150, 0, 0, 0.8},         {150, 1500000, 0, 0.4},  {150, 3000000, 0, 0.0},
+        {150, 0, 1, 2.0 / 1.5},   {300, 3000000, 0, 0.4},  {1000, 10000000, 0, 0.4},
         {1000, 20000000, 0, 0.0}, {150, 4500000, 0, -0.4},
     };
     for (const ChanceCase& c : cases) {
@@ -86,7 +86,8 @@ TEST_F(SlotPresenterTest, WinRateMatchesTheChance) {
     for (Case c : {Case{0, 0.8}, Case{1500000, 0.4}, Case{3000000, 0.0}}) {
         data().cash = c.cash;
         int wins = 0;
-        for (int i = 0; i < 4000; ++i) wins += slot().CalcIsWinBonus(0) ? 1 : 0;
+        for (int i = 0; i < 4000; ++i)
+            wins += slot().CalcIsWinBonus(0) ? 1 : 0;
         EXPECT_NEAR(wins / 4000.0, c.rate, 0.03) << c.cash;
     }
 }
@@ -128,8 +129,10 @@ TEST_F(SlotPresenterTest, GoldSaturationPaysThePosition7Prize) {
     std::vector<int> w = slot().GetBonusWeights();
     ASSERT_EQ(w.size(), 14u);
     EXPECT_EQ(w[7], 70);  // its own 10 plus the gold tower and gold x20..x300
-    for (int pos : {6, 8, 9, 10, 11, 12}) EXPECT_EQ(w[pos], 0) << pos;
-    for (int pos : {0, 1, 2, 3, 4, 5, 13}) EXPECT_EQ(w[pos], 10) << pos;
+    for (int pos : {6, 8, 9, 10, 11, 12})
+        EXPECT_EQ(w[pos], 0) << pos;
+    for (int pos : {0, 1, 2, 3, 4, 5, 13})
+        EXPECT_EQ(w[pos], 10) << pos;
     for (int i = 0; i < 50; ++i) {
         BonusResult r = slot().CalcBonusResult(1);
         if (r.isWin) {
@@ -158,10 +161,8 @@ TEST_F(SlotPresenterTest, AuditAndRealMoneyWeights) {
 }
 
 TEST_F(SlotPresenterTest, WinWithNothingDrawableIsALoss) {
-    GlobalSetting g = JsonMeta::global();
-    SlotConfig s = JsonMeta::slotConfig();
-    for (auto& e : s.rewards) e.weights = {0, 0, 0, 0};
-    JsonMeta::SetTablesForTests(g, JsonMeta::rewardConfig(), s, RedeemConfig{});
+    for (auto& e : JsonMeta::slotConfig().rewards)
+        e.weights = {0, 0, 0, 0};
     data().cash = 0;
     for (int i = 0; i < 20; ++i) {
         BonusResult r = slot().CalcBonusResult(1);  // a spin-again at $0 always "wins"
@@ -177,7 +178,8 @@ TEST_F(SlotPresenterTest, LossesShowANearMiss) {
         ASSERT_FALSE(r.isWin);
         const auto& t = r.targetIdList;
         EXPECT_FALSE(t[0] == t[1] && t[1] == t[2]);
-        for (int id : t) EXPECT_TRUE(id >= 1 && id <= 14) << id;
+        for (int id : t)
+            EXPECT_TRUE(id >= 1 && id <= 14) << id;
     }
 }
 
@@ -324,7 +326,8 @@ TEST_F(SlotPresenterTest, ResultText) {
     r.rewardType = 1;
     r.rewardCount = 10;
     r.targetIdList = {8, 8, 8};
-    EXPECT_EQ(r.ToString(), "win:True, rewardId:8, rewardType:1, rewardCount:10, targetIdList:8,8,8");
+    EXPECT_EQ(r.ToString(),
+              "win:True, rewardId:8, rewardType:1, rewardCount:10, targetIdList:8,8,8");
 }
 
 }  // namespace
