@@ -93,15 +93,18 @@ class Sim {
     void Run(double minutes, bool print) {
         const float dt = 0.05f;
         const double end = minutes * 60.0;
+        // Rows every 10 minutes for short runs, daily for runs of days.
+        const double rowEvery = minutes > 180 ? 86400.0 : 600.0;
         double nextRow = 0;
         if (print) PrintHeader();
         while (_t < end) {
             Step(dt);
             if (print && _t >= nextRow) {
                 PrintRow();
-                nextRow += 600.0;
+                nextRow += rowEvery;
             }
         }
+        if (print && _t < nextRow - rowEvery + 1.0) return;  // the last row is printed
         if (print) PrintRow();
     }
 
@@ -120,10 +123,11 @@ class Sim {
     }
 
   private:
+    // Minutes of simulated time as hours and the day it falls on (day 1 is the first day).
     static std::string GoalText(double minute) {
         if (minute < 0) return "not-reached";
-        char b[32];
-        std::snprintf(b, sizeof b, "%.1fmin", minute);
+        char b[48];
+        std::snprintf(b, sizeof b, "%.1fh(day%d)", minute / 60.0, static_cast<int>(minute / 1440.0) + 1);
         return b;
     }
 

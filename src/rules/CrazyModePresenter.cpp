@@ -83,6 +83,9 @@ void CrazyModePresenter::OnSecondTick() {
 }
 
 void CrazyModePresenter::ExitCrazyMode() {
+    // The end reward is built from the exit event; a second exit would pay the same tallies
+    // again.
+    if (!isInCrazyMode) return;
     isInCrazyMode = false;
     SPlayer::slot().CheckEntityEnterSlotReward();
     listener.EmitEvent(EventType::OnExitCrazyMode);

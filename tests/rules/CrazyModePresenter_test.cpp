@@ -68,6 +68,16 @@ TEST_F(CrazyModePresenterTest, CountdownEndsTheModeThenReportsTheTime) {
     EXPECT_TRUE(rec.events.empty());
 }
 
+TEST_F(CrazyModePresenterTest, ExitOutsideTheModeDoesNothing) {
+    crazy().EnterCrazyMode();
+    crazy().AddGoldFromEntity(40, false, false);
+    crazy().ExitCrazyMode();
+    rec.Clear();
+    crazy().ExitCrazyMode();  // the end reward must not be offered a second time
+    EXPECT_TRUE(rec.events.empty());
+    EXPECT_FALSE(crazy().isInCrazyMode);
+}
+
 TEST_F(CrazyModePresenterTest, CountdownStandsStillWhilePaused) {
     crazy().EnterCrazyMode();
     SPlayer::isRunning(false);
