@@ -3,10 +3,14 @@
 #include <cassert>
 
 #include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
 #include "core/SDataManager.h"
+#include "core/SDateManager.h"
 #include "core/SPlayerComponent.h"
+#include "core/SVibrationManager.h"
 #include "core/Util.h"
 #include "engine/app/App.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Time.h"
 #include "rules/AdPresenter.h"
 #include "rules/CrazyModePresenter.h"
@@ -17,6 +21,7 @@
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
+#include "sdk/GameTagHelper.h"
 
 namespace {
 std::unique_ptr<SPlayer> s_instance;
@@ -47,6 +52,11 @@ bool SPlayer::hasInstance() {
 
 void SPlayer::ResetForTests() {
     SPlayerComponent::Detach();
+    // They subscribe to this root; the next root's CheckInit starts them again.
+    GameTagHelper::ResetForTests();
+    SDateManager::ResetForTests();
+    SAudioManager::ResetForTests();
+    SVibrationManager::ResetForTests();
     s_instance.reset();
 }
 
@@ -124,8 +134,7 @@ int64_t SPlayer::curTime() {
 }
 
 int64_t SPlayer::playTime() {
-    // [clock] return SDateManager::instance().playTime();
-    return 0;
+    return SDateManager::instance().playTime();
 }
 
 bool SPlayer::isRunning() {
@@ -136,7 +145,7 @@ void SPlayer::isRunning(bool value) {
     SPlayer& p = instance();
     if (p._isRunning == value) return;
     p._isRunning = value;
-    // [physics] automatic physics stepping follows the flag: engine physics auto-simulation = value
+    engine::Physics::SetAutoSimulation(value);
     p._listener.EmitEvent(EventType::OnRunningChange);
 }
 
@@ -151,7 +160,7 @@ void SPlayer::CheckInit() {
     // [ui toolkit] text outline on, modal layer black at alpha 0.6 (UI root settings)
     // [tweens] capacity 750 tweens / 300 sequences: the tween engine grows on demand
 
-    // [ad pacing] GameTagHelper::instance().CheckInit();  (also starts the SDK bridge)
+    GameTagHelper::instance().CheckInit();  // also starts the SDK bridge
 
     JsonMeta::instance().CheckInit();
 
@@ -159,16 +168,18 @@ void SPlayer::CheckInit() {
 
     // [ui root] SGameUIManager::instance().CheckInit();
 
-    // [clock] SDateManager::instance().CheckInit(); then subscribe OnNewDay to its new-day
-    // callback and [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); }
-    // to its time-update callback.
+    SDateManager& clock = SDateManager::instance();
+    clock.CheckInit();
+    clock.AddNewDayCallback(this, [this] { OnNewDay(); });
+    clock.AddTimeUpdateCallback(
+        this, [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); });
 
     // [real prizes] RealMgr::instance().CheckInit();
 
     // The persistent "[GPlayer]" hook: per-frame Update, background/foreground, quit.
     SPlayerComponent::Attach(app);
-    // [sound] SAudioManager::instance().CheckInit();
-    // [vibration] SVibrationManager::instance().CheckInit();
+    SAudioManager::instance().CheckInit();
+    SVibrationManager::instance().CheckInit();
 
     if (_presenters.empty()) return;
     for (SPresenter* p : _presenters)
@@ -211,7 +222,7 @@ void SPlayer::Update() {
     if (_secondTickInterval >= 1.f) {
         // One tick per frame at most; a long frame carries the rest into the next frames.
         _secondTickInterval -= 1.f;
-        // [clock] SDateManager::instance().OnSecondTick();
+        SDateManager::instance().OnSecondTick();
         if (_isInitAllPresenter) {
             for (SPresenter* p : _presenters)
                 p->OnSecondTick();

@@ -4,6 +4,7 @@
 
 #include "core/Loom.h"
 #include "core/SDataManager.h"
+#include "core/SDateManager.h"
 #include "core/SPlayer.h"
 #include "engine/app/App.h"
 #include "engine/automation/Automation.h"
@@ -64,7 +65,7 @@ void SPlayerComponent::OnBackground() {
 
 void SPlayerComponent::OnForeground() {
     SDataManager::SaveAllDataOnFrame();
-    // [clock] SDateManager::instance().EnterForeground();
+    SDateManager::instance().EnterForeground();
 }
 
 void SPlayerComponent::OnQuit() {

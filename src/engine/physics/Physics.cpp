@@ -1,0 +1,987 @@
+#include "engine/physics/Physics.h"
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/BroadphaseCollision/btAxisSweep3.h>
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+
+#include "engine/platform/Log.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/Scene.h"
+
+extern btScalar gDeactivationTime;
+
+namespace engine {
+
+// ---------------------------------------------------------------------------------------------
+// Layers
+
+namespace {
+std::mutex g_layerMutex;
+std::array<std::string, 32> g_layerNames = {"Default"};
+}  // namespace
+
+int Layers::NameToLayer(const std::string& name) {
+    std::lock_guard lock(g_layerMutex);
+    for (int i = 0; i < 32; ++i) {
+        if (g_layerNames[static_cast<size_t>(i)] == name) return i;
+    }
+    return -1;
+}
+
+std::string Layers::LayerToName(int layer) {
+    if (layer < 0 || layer > 31) return {};
+    std::lock_guard lock(g_layerMutex);
+    return g_layerNames[static_cast<size_t>(layer)];
+}
+
+int Layers::Define(const std::string& name) {
+    std::lock_guard lock(g_layerMutex);
+    for (int i = 0; i < 32; ++i) {
+        if (g_layerNames[static_cast<size_t>(i)] == name) return i;
+    }
+    // Low numbers are kept for the engine's conventional layers.
+    for (int i = 8; i < 32; ++i) {
+        if (g_layerNames[static_cast<size_t>(i)].empty()) {
+            g_layerNames[static_cast<size_t>(i)] = name;
+            return i;
+        }
+    }
+    return -1;
+}
+
+uint32_t Layers::GetMask(std::initializer_list<std::string> names) {
+    uint32_t m = 0;
+    for (const auto& n : names) {
+        int l = NameToLayer(n);
+        if (l >= 0) m |= 1u << l;
+    }
+    return m;
+}
+
+void Layers::ResetForTests() {
+    std::lock_guard lock(g_layerMutex);
+    g_layerNames = {"Default"};
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bodies
+
+namespace {
+
+btVector3 ToBt(const glm::vec3& v) {
+    return {v.x, v.y, v.z};
+}
+glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+btQuaternion ToBt(const glm::quat& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+glm::quat ToGlm(const btQuaternion& q) {
+    return glm::quat(q.w(), q.x(), q.y(), q.z());
+}
+
+// Collision groups. Frozen bodies are static to Bullet but still meet moving bodies, so the
+// kinematic plate can thaw them; static and frozen bodies never meet each other.
+enum Group : int {
+    kDynamic = 1,
+    kStatic = 2,
+    kKinematic = 4,
+    kFrozen = 8,
+    kTriggerVolume = 16,
+};
+int MaskOf(int group) {
+    switch (group) {
+        case kDynamic:
+            return kDynamic | kStatic | kKinematic | kFrozen | kTriggerVolume;
+        case kStatic:
+            return kDynamic;
+        case kKinematic:
+            return kDynamic | kFrozen;
+        case kFrozen:
+            return kDynamic | kKinematic;
+        case kTriggerVolume:
+            return kDynamic;
+        default:
+            return 0;
+    }
+}
+
+// Thin cylinders keep their contact points for a realistic slide per step: Bullet's default
+// breaking threshold scales with the shape's size and is far smaller than a pushed coin's travel
+// per step, so points would be dropped and re-found every step.
+class WideCylinderY : public btCylinderShape {
+  public:
+    WideCylinderY(const btVector3& halfExtents, btScalar threshold)
+        : btCylinderShape(halfExtents), _threshold(threshold) {}
+    btScalar getContactBreakingThreshold(btScalar) const override { return _threshold; }
+
+  private:
+    btScalar _threshold;
+};
+
+}  // namespace
+
+struct PhysicsBody {
+    enum Kind { Static, Kinematic, Dynamic };
+    Collider* collider = nullptr;
+    RigidBody* rigid = nullptr;
+    Kind kind = Static;
+    bool trigger = false;
+    bool restFreeze = false;
+    bool frozen = false;
+    bool inBullet = false;
+    float restTime = 0.f;
+    float mass = 0.f;
+    int group = kStatic;
+    int index = -1;  // in the world's list
+    uint64_t seenVersion = 0;
+    glm::vec3 builtScale{1.f};
+    // Kinematic motion target for the next step.
+    bool hasTarget = false;
+    bool movedLastStep = false;
+    glm::vec3 targetPos{0.f};
+    glm::quat targetRot{1, 0, 0, 0};
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btCollisionShape> inner;  // the real shape when `shape` is an offset compound
+    std::unique_ptr<btRigidBody> body;
+};
+
+namespace {
+
+btTransform PoseOf(const Transform& t) {
+    btTransform x;
+    x.setOrigin(ToBt(t.position()));
+    x.setRotation(ToBt(t.rotation()));
+    return x;
+}
+
+// Smallest full extent of the shape, for continuous collision settings.
+float MinExtent(const Collider& c, const glm::vec3& s) {
+    glm::vec3 a = glm::abs(s);
+    switch (c.shape) {
+        case ColliderShape::Box:
+            return std::min({c.size.x * a.x, c.size.y * a.y, c.size.z * a.z});
+        case ColliderShape::Sphere:
+            return 2.f * c.radius * std::max({a.x, a.y, a.z});
+        case ColliderShape::Cylinder:
+            return std::min(2.f * c.radius * std::min(a.x, a.z), c.height * a.y);
+        case ColliderShape::ConvexHull: {
+            glm::vec3 lo(1e30f), hi(-1e30f);
+            for (const auto& p : c.points) {
+                lo = glm::min(lo, p * s);
+                hi = glm::max(hi, p * s);
+            }
+            glm::vec3 d = hi - lo;
+            return std::min({d.x, d.y, d.z});
+        }
+    }
+    return 0.1f;
+}
+
+void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
+    const Collider& c = *b.collider;
+    glm::vec3 s = glm::abs(scale);
+    std::unique_ptr<btCollisionShape> shape;
+    switch (c.shape) {
+        case ColliderShape::Box:
+            shape = std::make_unique<btBoxShape>(ToBt(c.size * 0.5f * s));
+            break;
+        case ColliderShape::Sphere:
+            shape = std::make_unique<btSphereShape>(c.radius * std::max({s.x, s.y, s.z}));
+            break;
+        case ColliderShape::Cylinder: {
+            float r = c.radius * std::max(s.x, s.z);
+            shape =
+                std::make_unique<WideCylinderY>(btVector3(r, c.height * 0.5f * s.y, r), 0.2f * r);
+            break;
+        }
+        case ColliderShape::ConvexHull: {
+            auto hull = std::make_unique<btConvexHullShape>();
+            for (const auto& p : c.points)
+                hull->addPoint(ToBt(p * scale), false);
+            hull->recalcLocalAabb();
+            shape = std::move(hull);
+            break;
+        }
+    }
+    if (c.center != glm::vec3(0.f)) {
+        auto compound = std::make_unique<btCompoundShape>(false, 1);
+        btTransform off;
+        off.setIdentity();
+        off.setOrigin(ToBt(c.center * scale));
+        compound->addChildShape(off, shape.get());
+        b.inner = std::move(shape);
+        b.shape = std::move(compound);
+    } else {
+        b.inner.reset();
+        b.shape = std::move(shape);
+    }
+    b.builtScale = scale;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// World
+
+struct PhysicsWorld::Impl {
+    std::unique_ptr<btDefaultCollisionConfiguration> config;
+    std::unique_ptr<btCollisionDispatcher> dispatcher;
+    std::unique_ptr<btBroadphaseInterface> broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::vector<PhysicsBody*> bodies;
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), sorted
+    std::vector<TriggerEvent> events;
+    int frozenCount = 0;
+    int freezes = 0, thaws = 0;
+};
+
+PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
+    : _settings(settings), _impl(std::make_unique<Impl>()) {
+    btDefaultCollisionConstructionInfo ci;
+    // Piles of coins make many pairs; pools avoid a heap allocation per new contact.
+    ci.m_defaultMaxPersistentManifoldPoolSize = 65536;
+    ci.m_defaultMaxCollisionAlgorithmPoolSize = 65536;
+    _impl->config = std::make_unique<btDefaultCollisionConfiguration>(ci);
+    _impl->dispatcher = std::make_unique<btCollisionDispatcher>(_impl->config.get());
+    // Sweep and prune over tight bounds finds about half the pairs of the tree broadphase on a
+    // pile; ray casts are rare, so no tree is kept beside it for them.
+    _impl->broadphase = std::make_unique<btAxisSweep3>(
+        ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, true);
+    _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _impl->world = std::make_unique<btDiscreteDynamicsWorld>(
+        _impl->dispatcher.get(), _impl->broadphase.get(), _impl->solver.get(), _impl->config.get());
+    _impl->world->setGravity(ToBt(settings.gravity));
+    _impl->world->setForceUpdateAllAabbs(false);
+    btContactSolverInfo& info = _impl->world->getSolverInfo();
+    info.m_numIterations = settings.solverIterations;
+    // With split impulse, coins jammed against the infinite-mass plate keep sinking.
+    info.m_splitImpulse = false;
+    gDeactivationTime = 0.5f;
+}
+
+PhysicsWorld::~PhysicsWorld() {
+    // Colliders normally leave before the world; detach any that are left.
+    for (PhysicsBody* b : _impl->bodies) {
+        RemoveFromBullet(b);
+        b->index = -1;
+        if (b->collider) b->collider->_world = nullptr;
+    }
+    _impl->bodies.clear();
+}
+
+void PhysicsWorld::SetGravity(const glm::vec3& g) {
+    _settings.gravity = g;
+    _impl->world->setGravity(ToBt(g));
+    for (PhysicsBody* b : _impl->bodies) {
+        if (b->kind == PhysicsBody::Dynamic && b->rigid && b->rigid->useGravity())
+            b->body->setGravity(ToBt(g));
+    }
+}
+
+void PhysicsWorld::AddToBullet(PhysicsBody* b) {
+    if (b->inBullet) return;
+    _impl->world->addRigidBody(b->body.get(), b->group, MaskOf(b->group));
+    b->inBullet = true;
+}
+
+void PhysicsWorld::RemoveFromBullet(PhysicsBody* b) {
+    if (!b->inBullet) return;
+    _impl->world->removeRigidBody(b->body.get());
+    b->inBullet = false;
+}
+
+void PhysicsWorld::ApplyBodyKind(PhysicsBody* b) {
+    btRigidBody* body = b->body.get();
+    int flags = body->getCollisionFlags() &
+                ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
+                  btCollisionObject::CF_NO_CONTACT_RESPONSE);
+    if (b->trigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
+    btVector3 inertia(0, 0, 0);
+    if (b->kind == PhysicsBody::Dynamic && !b->frozen) {
+        b->shape->calculateLocalInertia(b->mass, inertia);
+        body->setMassProps(b->mass, inertia);
+        b->group = kDynamic;
+    } else {
+        body->setMassProps(0.f, inertia);
+        body->setLinearVelocity(btVector3(0, 0, 0));
+        body->setAngularVelocity(btVector3(0, 0, 0));
+        if (b->frozen) {
+            b->group = kFrozen;
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+        } else if (b->kind == PhysicsBody::Kinematic) {
+            b->group = b->trigger ? kTriggerVolume : kKinematic;
+            flags |= btCollisionObject::CF_KINEMATIC_OBJECT;
+        } else {
+            b->group = b->trigger ? kTriggerVolume : kStatic;
+            flags |= btCollisionObject::CF_STATIC_OBJECT;
+        }
+    }
+    body->setCollisionFlags(flags);
+    body->updateInertiaTensor();
+}
+
+void PhysicsWorld::Add(PhysicsBody* b) {
+    Collider& c = *b->collider;
+    RigidBody* rb = c.attachedRigidBody();
+    b->rigid = rb;
+    b->trigger = c.isTrigger;
+    b->kind = !rb ? PhysicsBody::Static
+                  : (rb->isKinematic() ? PhysicsBody::Kinematic : PhysicsBody::Dynamic);
+    b->mass = rb ? std::max(rb->mass(), 1e-4f) : 0.f;
+    b->restFreeze = rb && rb->restFreeze() && _settings.restFreezeEnabled;
+    const Transform& t = c.transform();
+    BuildShape(*b, t.lossyScale());
+    btRigidBody::btRigidBodyConstructionInfo info(0.f, nullptr, b->shape.get());
+    info.m_startWorldTransform = PoseOf(t);
+    info.m_friction = c.friction;
+    info.m_rollingFriction = c.rollingFriction;
+    info.m_restitution = c.restitution;
+    info.m_linearSleepingThreshold = _settings.sleepLinear;
+    info.m_angularSleepingThreshold = _settings.sleepAngular;
+    if (rb) {
+        info.m_linearDamping = std::clamp(rb->drag(), 0.f, 1.f);
+        info.m_angularDamping = std::clamp(rb->angularDrag(), 0.f, 1.f);
+    }
+    b->body = std::make_unique<btRigidBody>(info);
+    b->body->setUserPointer(b);
+    ApplyBodyKind(b);
+    if (b->kind == PhysicsBody::Dynamic) {
+        // Continuous collision for fast small items (a dropped coin must not pass the table).
+        float e = MinExtent(c, t.lossyScale());
+        b->body->setCcdMotionThreshold(0.5f * e);
+        b->body->setCcdSweptSphereRadius(0.4f * e);
+    }
+    if (b->kind == PhysicsBody::Kinematic) b->body->setActivationState(ISLAND_SLEEPING);
+    if (rb && !rb->useGravity()) b->body->setFlags(b->body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+    b->seenVersion = t.worldVersion();
+    AddToBullet(b);
+    if (rb && !rb->useGravity()) b->body->setGravity(btVector3(0, 0, 0));
+    if (rb && b->kind == PhysicsBody::Dynamic) {
+        b->body->setLinearVelocity(ToBt(rb->_initialVelocity));
+        b->body->activate(true);
+    }
+    b->index = static_cast<int>(_impl->bodies.size());
+    _impl->bodies.push_back(b);
+}
+
+void PhysicsWorld::Remove(PhysicsBody* b) {
+    if (b->index < 0) return;
+    // Frozen neighbours may have rested on this body: let them fall again.
+    if (_impl->frozenCount > 0 && b->inBullet && b->kind != PhysicsBody::Static) {
+        btVector3 mn, mx;
+        b->body->getAabb(mn, mx);
+        btVector3 pad(_settings.wakeDistance, _settings.wakeDistance, _settings.wakeDistance);
+        struct Cb : btBroadphaseAabbCallback {
+            std::vector<PhysicsBody*> hits;
+            bool process(const btBroadphaseProxy* p) override {
+                auto* co = static_cast<btCollisionObject*>(p->m_clientObject);
+                auto* pb = static_cast<PhysicsBody*>(co->getUserPointer());
+                if (pb && pb->frozen) hits.push_back(pb);
+                return true;
+            }
+        } cb;
+        _impl->broadphase->aabbTest(mn - pad, mx + pad, cb);
+        for (PhysicsBody* h : cb.hits) {
+            if (h != b) Thaw(h);
+        }
+    }
+    if (b->frozen) --_impl->frozenCount;
+    RemoveFromBullet(b);
+    auto& v = _impl->bodies;
+    size_t i = static_cast<size_t>(b->index);
+    v[i] = v.back();
+    v[i]->index = static_cast<int>(i);
+    v.pop_back();
+    b->index = -1;
+    std::erase_if(_impl->overlaps, [b](const auto& p) { return p.first == b || p.second == b; });
+}
+
+void PhysicsWorld::Freeze(PhysicsBody* b) {
+    if (b->frozen) return;
+    RemoveFromBullet(b);
+    b->frozen = true;
+    ApplyBodyKind(b);
+    AddToBullet(b);
+    ++_impl->frozenCount;
+    ++_impl->freezes;
+}
+
+void PhysicsWorld::Thaw(PhysicsBody* b) {
+    if (!b->frozen) return;
+    RemoveFromBullet(b);
+    b->frozen = false;
+    b->restTime = 0.f;
+    ApplyBodyKind(b);
+    AddToBullet(b);
+    if (b->rigid && !b->rigid->useGravity()) b->body->setGravity(btVector3(0, 0, 0));
+    b->body->activate(true);
+    --_impl->frozenCount;
+    ++_impl->thaws;
+}
+
+void PhysicsWorld::Step(float dt) {
+    if (dt <= 0.f) return;
+    Impl& im = *_impl;
+    im.freezes = im.thaws = 0;
+    // 1. Transforms moved by code and kinematic targets go into the bodies.
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        PhysicsBody* b = im.bodies[i];
+        const Transform& t = b->collider->transform();
+        bool moved = t.worldVersion() != b->seenVersion;
+        if (moved) {
+            b->seenVersion = t.worldVersion();
+            glm::vec3 ls = t.lossyScale();
+            if (glm::any(glm::greaterThan(glm::abs(ls - b->builtScale), glm::vec3(1e-5f)))) {
+                // A new size (an item made big): rebuild the shape in place.
+                RemoveFromBullet(b);
+                BuildShape(*b, ls);
+                b->body->setCollisionShape(b->shape.get());
+                ApplyBodyKind(b);
+                AddToBullet(b);
+            }
+            if (b->kind == PhysicsBody::Kinematic) {
+                if (!b->hasTarget) {
+                    b->hasTarget = true;
+                    b->targetPos = t.position();
+                    b->targetRot = t.rotation();
+                }
+            } else {
+                btTransform x = PoseOf(t);
+                if (b->frozen) Thaw(b);
+                b->body->setCenterOfMassTransform(x);
+                b->body->setInterpolationWorldTransform(x);
+                im.world->updateSingleAabb(b->body.get());
+                if (b->kind == PhysicsBody::Dynamic) b->body->activate(true);
+            }
+        }
+        if (b->kind == PhysicsBody::Kinematic) {
+            if (b->hasTarget) {
+                btTransform x;
+                x.setOrigin(ToBt(b->targetPos));
+                x.setRotation(ToBt(b->targetRot));
+                b->body->setWorldTransform(x);
+                // Awake only while it moves: a resting plate must not keep the pile awake.
+                b->body->forceActivationState(DISABLE_DEACTIVATION);
+                b->movedLastStep = true;
+            } else if (b->movedLastStep) {
+                b->movedLastStep = false;
+                b->body->setInterpolationWorldTransform(b->body->getWorldTransform());
+                b->body->setLinearVelocity(btVector3(0, 0, 0));
+                b->body->setAngularVelocity(btVector3(0, 0, 0));
+                b->body->forceActivationState(ISLAND_SLEEPING);
+            }
+        }
+    }
+
+    // 2. Simulate exactly one step of dt.
+    im.world->stepSimulation(dt, 0, dt);
+
+    // 3. Poses back to the transforms; rest tracking.
+    std::vector<PhysicsBody*> toFreeze;
+    for (size_t i = 0; i < im.bodies.size(); ++i) {
+        PhysicsBody* b = im.bodies[i];
+        if (b->kind == PhysicsBody::Kinematic) {
+            if (b->hasTarget) {
+                b->hasTarget = false;
+                Transform& t = b->collider->transform();
+                t.SetPositionAndRotation(b->targetPos, b->targetRot);
+                b->seenVersion = t.worldVersion();
+            }
+            continue;
+        }
+        if (b->kind != PhysicsBody::Dynamic || b->frozen) continue;
+        btRigidBody* body = b->body.get();
+        if (body->isActive()) {
+            const btTransform& x = body->getWorldTransform();
+            Transform& t = b->collider->transform();
+            t.SetPositionAndRotation(ToGlm(x.getOrigin()), ToGlm(x.getRotation()));
+            b->seenVersion = t.worldVersion();
+        }
+        if (b->restFreeze) {
+            bool resting =
+                !body->isActive() || (body->getLinearVelocity().length2() <
+                                          _settings.freezeLinear * _settings.freezeLinear &&
+                                      body->getAngularVelocity().length2() <
+                                          _settings.freezeAngular * _settings.freezeAngular);
+            b->restTime = resting ? b->restTime + dt : 0.f;
+            if (b->restTime >= _settings.freezeTime) toFreeze.push_back(b);
+        }
+    }
+
+    // 4. Contacts: trigger overlaps and frozen bodies that something moving reached.
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> now;
+    std::vector<PhysicsBody*> toThaw;
+    btDispatcher* d = im.world->getDispatcher();
+    int nm = d->getNumManifolds();
+    float wake2 = _settings.wakeSpeed * _settings.wakeSpeed;
+    for (int m = 0; m < nm; ++m) {
+        btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+        int np = pm->getNumContacts();
+        if (np == 0) continue;
+        auto* a = static_cast<PhysicsBody*>(pm->getBody0()->getUserPointer());
+        auto* c = static_cast<PhysicsBody*>(pm->getBody1()->getUserPointer());
+        if (!a || !c) continue;
+        if (a->trigger != c->trigger) {
+            PhysicsBody* vol = a->trigger ? a : c;
+            PhysicsBody* other = a->trigger ? c : a;
+            for (int k = 0; k < np; ++k) {
+                if (pm->getContactPoint(k).getDistance() <= 0.f) {
+                    now.emplace_back(vol, other);
+                    break;
+                }
+            }
+            continue;
+        }
+        if (a->frozen == c->frozen) continue;
+        PhysicsBody* ice = a->frozen ? a : c;
+        PhysicsBody* mover = a->frozen ? c : a;
+        if (mover->trigger) continue;
+        const btRigidBody* mb = mover->body.get();
+        bool moving;
+        if (mover->kind == PhysicsBody::Kinematic) {
+            moving = mb->isActive() && (mb->getLinearVelocity().length2() > 1e-6f ||
+                                        mb->getAngularVelocity().length2() > 1e-6f);
+        } else {
+            moving = mb->isActive() && (mb->getLinearVelocity().length2() > wake2 ||
+                                        mb->getAngularVelocity().length2() > 4.f * wake2);
+        }
+        if (!moving) continue;
+        float closest = 1e30f;
+        for (int k = 0; k < np; ++k)
+            closest = std::min(closest, pm->getContactPoint(k).getDistance());
+        if (closest < _settings.wakeDistance) toThaw.push_back(ice);
+    }
+    for (PhysicsBody* b : toThaw)
+        Thaw(b);
+    for (PhysicsBody* b : toFreeze) {
+        if (!b->frozen && b->restTime >= _settings.freezeTime) Freeze(b);
+    }
+
+    // 5. Trigger enters and exits against the previous step.
+    std::sort(now.begin(), now.end());
+    now.erase(std::unique(now.begin(), now.end()), now.end());
+    for (const auto& p : now) {
+        if (!std::binary_search(im.overlaps.begin(), im.overlaps.end(), p))
+            im.events.push_back({p.first->collider, p.second->collider, true});
+    }
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> kept;
+    for (const auto& p : im.overlaps) {
+        if (std::binary_search(now.begin(), now.end(), p)) continue;
+        // A body that went to rest inside a volume has not left it.
+        if (p.second->frozen || !p.second->body->isActive()) {
+            kept.push_back(p);
+            continue;
+        }
+        im.events.push_back({p.first->collider, p.second->collider, false});
+    }
+    if (!kept.empty()) {
+        now.insert(now.end(), kept.begin(), kept.end());
+        std::sort(now.begin(), now.end());
+    }
+    im.overlaps = std::move(now);
+}
+
+std::vector<TriggerEvent> PhysicsWorld::TakeEvents() {
+    std::vector<TriggerEvent> e = std::move(_impl->events);
+    _impl->events.clear();
+    return e;
+}
+
+bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, float maxDistance,
+                           RaycastHit* hit, uint32_t layerMask, QueryTriggers triggers) const {
+    float len = glm::length(direction);
+    if (len < 1e-9f || !(maxDistance > 0.f)) return false;
+    glm::vec3 dir = direction / len;
+    btVector3 from = ToBt(origin);
+    btVector3 to = ToBt(origin + dir * std::min(maxDistance, 1e6f));
+    struct Cb : btCollisionWorld::ClosestRayResultCallback {
+        Cb(const btVector3& a, const btVector3& b) : ClosestRayResultCallback(a, b) {}
+        uint32_t mask = kAllLayers;
+        bool hitTriggers = false;
+        btVector3 invDir;
+        unsigned sign[3];
+        bool needsCollision(btBroadphaseProxy* proxy) const override {
+            auto* co = static_cast<btCollisionObject*>(proxy->m_clientObject);
+            auto* pb = static_cast<PhysicsBody*>(co->getUserPointer());
+            if (!pb || !pb->collider) return false;
+            if (pb->trigger && !hitTriggers) return false;
+            int layer = pb->collider->gameObject().layer();
+            if (!(mask & (1u << layer))) return false;
+            // The sweep-and-prune broadphase offers every object; cull by bounds first.
+            // (The sweep-and-prune handles do not keep the bounds of objects that never moved.)
+            btScalar lambda = 1.f;
+            btVector3 bounds[2];
+            co->getCollisionShape()->getAabb(co->getWorldTransform(), bounds[0], bounds[1]);
+            btScalar tmin = 0.f;
+            return btRayAabb2(m_rayFromWorld, invDir, sign, bounds, tmin, 0.f, lambda);
+        }
+    } cb(from, to);
+    cb.mask = layerMask;
+    cb.hitTriggers = triggers == QueryTriggers::Collide;
+    btVector3 rd = to - from;
+    cb.invDir = btVector3(rd[0] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / rd[0],
+                          rd[1] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / rd[1],
+                          rd[2] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / rd[2]);
+    cb.sign[0] = cb.invDir[0] < 0;
+    cb.sign[1] = cb.invDir[1] < 0;
+    cb.sign[2] = cb.invDir[2] < 0;
+    _impl->world->rayTest(from, to, cb);
+    if (!cb.hasHit()) return false;
+    if (hit) {
+        auto* pb = static_cast<PhysicsBody*>(cb.m_collisionObject->getUserPointer());
+        hit->collider = pb->collider;
+        hit->point = ToGlm(cb.m_hitPointWorld);
+        hit->normal = glm::normalize(ToGlm(cb.m_hitNormalWorld));
+        hit->distance = glm::length(hit->point - origin);
+    }
+    return true;
+}
+
+PhysicsStats PhysicsWorld::stats() const {
+    PhysicsStats s;
+    for (const PhysicsBody* b : _impl->bodies) {
+        if (b->kind == PhysicsBody::Static) continue;
+        ++s.bodies;
+        if (b->frozen) {
+            ++s.frozen;
+        } else if (b->kind == PhysicsBody::Dynamic && b->body->isActive()) {
+            ++s.awake;
+        }
+    }
+    s.manifolds = _impl->world->getDispatcher()->getNumManifolds();
+    s.freezes = _impl->freezes;
+    s.thaws = _impl->thaws;
+    return s;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Collider
+
+Collider::Collider() = default;
+
+Collider::~Collider() {
+    if (_body && _world) _world->Remove(_body.get());
+}
+
+RigidBody* Collider::attachedRigidBody() const {
+    RigidBody* rb = gameObject().GetComponent<RigidBody>();
+    return rb && rb->enabled() ? rb : nullptr;
+}
+
+btRigidBody* Collider::btBody() const {
+    return _body ? _body->body.get() : nullptr;
+}
+
+void Collider::GetWorldBounds(glm::vec3* mn, glm::vec3* mx) const {
+    if (!_body || !_body->body) {
+        *mn = *mx = transform().position();
+        return;
+    }
+    btVector3 a, b;
+    _body->body->getAabb(a, b);
+    *mn = ToGlm(a);
+    *mx = ToGlm(b);
+}
+
+void Collider::OnEnterWorld() {
+    Scene* s = gameObject().scene();
+    _world = &s->physics();
+    _body = std::make_unique<PhysicsBody>();
+    _body->collider = this;
+    _world->Add(_body.get());
+}
+
+void Collider::OnLeaveWorld() {
+    if (_world && _body) _world->Remove(_body.get());
+    _body.reset();
+    _world = nullptr;
+}
+
+void Collider::Rebuild() {
+    if (!isLive()) return;
+    OnLeaveWorld();
+    OnEnterWorld();
+}
+
+void Collider::Describe(TypeBuilder<Collider>& t) {
+    t.Field("shape", &Collider::shape)
+        .Field("size", &Collider::size)
+        .Field("center", &Collider::center)
+        .Field("radius", &Collider::radius)
+        .Field("height", &Collider::height)
+        .Field("points", &Collider::points)
+        .Field("isTrigger", &Collider::isTrigger)
+        .Field("friction", &Collider::friction)
+        .Field("rollingFriction", &Collider::rollingFriction)
+        .Field("restitution", &Collider::restitution)
+        .AfterRead([](Collider& c) {
+            switch (c.shape) {
+                case ColliderShape::Box:
+                    if (!(c.size.x > 0 && c.size.y > 0 && c.size.z > 0))
+                        throw FieldError("box size must be positive");
+                    break;
+                case ColliderShape::Sphere:
+                    if (!(c.radius > 0)) throw FieldError("radius must be positive");
+                    break;
+                case ColliderShape::Cylinder:
+                    if (!(c.radius > 0 && c.height > 0))
+                        throw FieldError("radius and height must be positive");
+                    break;
+                case ColliderShape::ConvexHull:
+                    if (c.points.size() < 4) throw FieldError("a convex hull needs 4 points");
+                    break;
+            }
+            if (c.friction < 0 || c.restitution < 0)
+                throw FieldError("friction and restitution must not be negative");
+        });
+}
+
+// ---------------------------------------------------------------------------------------------
+// RigidBody
+
+PhysicsBody* RigidBody::live() const {
+    Collider* c = collider();
+    return c ? c->_body.get() : nullptr;
+}
+
+Collider* RigidBody::collider() const {
+    return gameObject().GetComponent<Collider>();
+}
+
+void RigidBody::SetMass(float m) {
+    _mass = m;
+    if (PhysicsBody* b = live(); b && b->kind == PhysicsBody::Dynamic) {
+        b->mass = std::max(m, 1e-4f);
+        if (!b->frozen) {
+            btVector3 inertia;
+            b->shape->calculateLocalInertia(b->mass, inertia);
+            b->body->setMassProps(b->mass, inertia);
+            b->body->updateInertiaTensor();
+        }
+    }
+}
+
+void RigidBody::SetUseGravity(bool on) {
+    if (_useGravity == on) return;
+    _useGravity = on;
+    if (PhysicsBody* b = live()) {
+        btRigidBody* body = b->body.get();
+        if (on) {
+            body->setFlags(body->getFlags() & ~BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(ToBt(b->collider->_world->settings().gravity));
+        } else {
+            body->setFlags(body->getFlags() | BT_DISABLE_WORLD_GRAVITY);
+            body->setGravity(btVector3(0, 0, 0));
+        }
+        body->activate(true);
+    }
+}
+
+void RigidBody::SetKinematic(bool on) {
+    if (_isKinematic == on) return;
+    _isKinematic = on;
+    if (PhysicsBody* b = live()) {
+        PhysicsWorld* w = b->collider->_world;
+        if (b->frozen) w->Thaw(b);
+        w->RemoveFromBullet(b);
+        b->kind = on ? PhysicsBody::Kinematic : PhysicsBody::Dynamic;
+        b->mass = std::max(_mass, 1e-4f);
+        b->hasTarget = false;
+        w->ApplyBodyKind(b);
+        w->AddToBullet(b);
+        if (!_useGravity) b->body->setGravity(btVector3(0, 0, 0));
+        if (on) {
+            b->body->setActivationState(ISLAND_SLEEPING);
+        } else {
+            b->body->activate(true);
+        }
+    }
+}
+
+void RigidBody::SetDrag(float d) {
+    _drag = d;
+    if (PhysicsBody* b = live())
+        b->body->setDamping(std::clamp(_drag, 0.f, 1.f), std::clamp(_angularDrag, 0.f, 1.f));
+}
+
+void RigidBody::SetAngularDrag(float d) {
+    _angularDrag = d;
+    SetDrag(_drag);
+}
+
+void RigidBody::SetRestFreeze(bool on) {
+    _restFreeze = on;
+    if (PhysicsBody* b = live()) {
+        b->restFreeze = on && b->collider->_world->settings().restFreezeEnabled;
+        if (!on && b->frozen) b->collider->_world->Thaw(b);
+    }
+}
+
+glm::vec3 RigidBody::velocity() const {
+    PhysicsBody* b = live();
+    if (!b) return _initialVelocity;
+    return ToGlm(b->body->getLinearVelocity());
+}
+
+void RigidBody::SetVelocity(const glm::vec3& v) {
+    PhysicsBody* b = live();
+    if (!b) {
+        _initialVelocity = v;
+        return;
+    }
+    if (b->kind != PhysicsBody::Dynamic) return;
+    if (b->frozen) b->collider->_world->Thaw(b);
+    b->body->setLinearVelocity(ToBt(v));
+    b->body->activate(true);
+}
+
+glm::vec3 RigidBody::angularVelocity() const {
+    PhysicsBody* b = live();
+    return b ? ToGlm(b->body->getAngularVelocity()) : glm::vec3(0.f);
+}
+
+void RigidBody::SetAngularVelocity(const glm::vec3& w) {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Dynamic) return;
+    if (b->frozen) b->collider->_world->Thaw(b);
+    b->body->setAngularVelocity(ToBt(w));
+    b->body->activate(true);
+}
+
+void RigidBody::AddForce(const glm::vec3& f, ForceMode mode) {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Dynamic) return;
+    if (b->frozen) b->collider->_world->Thaw(b);
+    btRigidBody* body = b->body.get();
+    switch (mode) {
+        case ForceMode::Force:
+            body->applyCentralForce(ToBt(f));
+            break;
+        case ForceMode::Acceleration:
+            body->applyCentralForce(ToBt(f * b->mass));
+            break;
+        case ForceMode::Impulse:
+            body->applyCentralImpulse(ToBt(f));
+            break;
+        case ForceMode::VelocityChange:
+            body->setLinearVelocity(body->getLinearVelocity() + ToBt(f));
+            break;
+    }
+    body->activate(true);
+}
+
+glm::vec3 RigidBody::position() const {
+    PhysicsBody* b = live();
+    if (!b) return transform().position();
+    if (b->hasTarget) return b->targetPos;
+    return ToGlm(b->body->getWorldTransform().getOrigin());
+}
+
+glm::quat RigidBody::rotation() const {
+    PhysicsBody* b = live();
+    if (!b) return transform().rotation();
+    if (b->hasTarget) return b->targetRot;
+    return ToGlm(b->body->getWorldTransform().getRotation());
+}
+
+void RigidBody::SetPosition(const glm::vec3& p) {
+    transform().SetPosition(p);  // the next step moves the body (and thaws it)
+    if (PhysicsBody* b = live(); b && b->kind == PhysicsBody::Kinematic) {
+        b->targetPos = p;
+        b->targetRot = transform().rotation();
+    }
+}
+
+void RigidBody::SetRotation(const glm::quat& q) {
+    transform().SetRotation(q);
+    if (PhysicsBody* b = live(); b && b->kind == PhysicsBody::Kinematic) {
+        b->targetPos = transform().position();
+        b->targetRot = q;
+    }
+}
+
+void RigidBody::MovePosition(const glm::vec3& p) {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Kinematic) {
+        SetPosition(p);
+        return;
+    }
+    if (!b->hasTarget) b->targetRot = ToGlm(b->body->getWorldTransform().getRotation());
+    b->hasTarget = true;
+    b->targetPos = p;
+}
+
+void RigidBody::MoveRotation(const glm::quat& q) {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Kinematic) {
+        SetRotation(q);
+        return;
+    }
+    if (!b->hasTarget) b->targetPos = ToGlm(b->body->getWorldTransform().getOrigin());
+    b->hasTarget = true;
+    b->targetRot = glm::normalize(q);
+}
+
+bool RigidBody::IsSleeping() const {
+    PhysicsBody* b = live();
+    if (!b) return false;
+    return b->frozen || !b->body->isActive();
+}
+
+bool RigidBody::isFrozen() const {
+    PhysicsBody* b = live();
+    return b && b->frozen;
+}
+
+void RigidBody::Sleep() {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Dynamic || b->frozen) return;
+    b->body->setLinearVelocity(btVector3(0, 0, 0));
+    b->body->setAngularVelocity(btVector3(0, 0, 0));
+    b->body->setActivationState(ISLAND_SLEEPING);
+}
+
+void RigidBody::WakeUp() {
+    PhysicsBody* b = live();
+    if (!b || b->kind != PhysicsBody::Dynamic) return;
+    if (b->frozen) b->collider->_world->Thaw(b);
+    b->body->activate(true);
+}
+
+void RigidBody::OnEnterWorld() {
+    // The collider builds the body with this component's settings.
+    if (Collider* c = collider(); c && c->_body && c->_body->rigid != this) c->Rebuild();
+}
+
+void RigidBody::OnLeaveWorld() {
+    // Disabled or removed on its own: the collider stays as a static one. When the whole
+    // object goes inactive or away, the collider leaves by itself.
+    Collider* c = collider();
+    if (c && c->isLive() && c->_body && c->_body->rigid == this &&
+        gameObject().activeInHierarchy() && !gameObject().isDestroyed())
+        c->Rebuild();
+}
+
+void RigidBody::Describe(TypeBuilder<RigidBody>& t) {
+    t.Field("mass", &RigidBody::_mass)
+        .Field("useGravity", &RigidBody::_useGravity)
+        .Field("isKinematic", &RigidBody::_isKinematic)
+        .Field("drag", &RigidBody::_drag)
+        .Field("angularDrag", &RigidBody::_angularDrag)
+        .Field("restFreeze", &RigidBody::_restFreeze)
+        .Field("velocity", &RigidBody::_initialVelocity)
+        .AfterRead([](RigidBody& r) {
+            if (!(r._mass > 0.f)) throw FieldError("mass must be positive");
+            if (r._drag < 0.f || r._angularDrag < 0.f)
+                throw FieldError("drag must not be negative");
+        });
+}
+
+}  // namespace engine

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/physics/Physics.h"
+#include "engine/platform/Resources.h"
+#include "engine/scene/Components.h"
+#include "engine/scene/DemoTable.h"
+#include "engine/scene/SceneLoader.h"
+
+using engine::Collider;
+using engine::ColliderShape;
+using engine::GameObject;
+using engine::RigidBody;
+using engine::Scene;
+
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+
+GameObject& Box(Scene& s, const char* name, glm::vec3 pos, glm::vec3 size, int layer = 0,
+                bool trigger = false) {
+    GameObject& g = s.CreateGameObject(name);
+    g.SetLayer(layer);
+    g.transform().SetPosition(pos);
+    auto& c = g.AddComponent<Collider>();
+    c.shape = ColliderShape::Box;
+    c.size = size;
+    c.isTrigger = trigger;
+    c.Rebuild();
+    return g;
+}
+
+GameObject& Coin(Scene& s, glm::vec3 pos, bool freeze = true) {
+    GameObject& g = s.CreateGameObject("coin");
+    g.SetTag("Coin");
+    g.transform().SetPosition(pos);
+    auto& c = g.AddComponent<Collider>();
+    c.shape = ColliderShape::Cylinder;
+    c.radius = 0.45f;
+    c.height = 0.12f;
+    c.friction = 0.5f;
+    c.Rebuild();
+    auto& rb = g.AddComponent<RigidBody>();
+    rb.SetRestFreeze(freeze);
+    return g;
+}
+
+void Simulate(Scene& s, float seconds) {
+    int n = static_cast<int>(seconds / kStep + 0.5f);
+    for (int i = 0; i < n; ++i) {
+        s.Update(kStep);
+        s.FixedUpdate(kStep);
+        s.LateUpdate(kStep);
+        s.EndOfFrame();
+    }
+}
+
+// Records trigger callbacks as "object:other-tag".
+struct TriggerLog : engine::Behaviour {
+    std::vector<std::string>* log = nullptr;
+    void OnTriggerEnter(Collider& other) override {
+        log->push_back(gameObject().name() + " enter " + other.gameObject().tag());
+    }
+    void OnTriggerExit(Collider& other) override {
+        log->push_back(gameObject().name() + " exit " + other.gameObject().tag());
+    }
+};
+
+}  // namespace
+
+TEST(Physics, TriggerEnterArrivesOncePerEntryWithTheVolumesTag) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& area = Box(s, "area", {0, 2, 0}, {4, 1, 4}, 0, true);
+    area.SetTag("ItemRewardArea");
+    std::vector<std::string> log;
+    area.AddComponent<TriggerLog>().log = &log;
+    GameObject& ball = s.CreateGameObject("ball");
+    ball.SetTag("Coin");
+    ball.transform().SetPosition({0, 4, 0});
+    auto& c = ball.AddComponent<Collider>();
+    c.shape = ColliderShape::Sphere;
+    c.radius = 0.2f;
+    c.Rebuild();
+    ball.AddComponent<RigidBody>();
+    ball.AddComponent<TriggerLog>().log = &log;
+
+    Simulate(s, 2.f);  // falls through the volume onto the floor
+    std::vector<std::string> want = {"ball enter ItemRewardArea", "area enter Coin",
+                                     "ball exit ItemRewardArea", "area exit Coin"};
+    EXPECT_EQ(log, want);
+
+    log.clear();
+    ball.transform().SetPosition({0, 4, 0});  // a second entry is a second event
+    Simulate(s, 2.f);
+    EXPECT_EQ(log, want);
+}
+
+TEST(Physics, TriggerCallbackMayDestroyTheItemAndItIsGoneAtFrameEnd) {
+    struct Collect : engine::Behaviour {
+        int* count = nullptr;
+        void OnTriggerEnter(Collider& other) override {
+            ++*count;
+            engine::Destroy(&other.gameObject());
+        }
+    };
+    Scene s;
+    s.Start();
+    GameObject& area = Box(s, "area", {0, 0, 0}, {6, 1, 6}, 0, true);
+    int count = 0;
+    area.AddComponent<Collect>().count = &count;
+    for (int i = 0; i < 5; ++i)
+        Coin(s, {-2.f + i, 1.5f, 0});
+    Simulate(s, 1.5f);
+    EXPECT_EQ(count, 5);
+    EXPECT_TRUE(s.FindGameObjectsWithTag("Coin").empty());
+    EXPECT_EQ(s.physics().stats().bodies, 0);
+}
+
+TEST(Physics, RaycastHitsOnlyTheLayersOfTheMask) {
+    Scene s;
+    s.Start();
+    int ground = engine::Layers::Define("Ground");
+    Box(s, "table", {0, -0.2f, 0}, {6, 0.4f, 10}, ground);
+    Box(s, "crate", {0, 1, 0}, {1, 1, 1});
+    Box(s, "volume", {0, 3, 0}, {2, 1, 2}, ground, true);
+
+    engine::PhysicsWorld& w = s.physics();
+    engine::RaycastHit hit;
+    uint32_t mask = engine::Layers::GetMask({"Ground"});
+    ASSERT_TRUE(w.Raycast({0, 10, 0}, {0, -1, 0}, 200.f, &hit, mask));
+    EXPECT_EQ(hit.gameObject()->name(), "table");
+    EXPECT_NEAR(hit.point.y, 0.f, 1e-3f);
+    EXPECT_NEAR(hit.normal.y, 1.f, 1e-3f);
+    EXPECT_NEAR(hit.distance, 10.f, 1e-3f);
+
+    ASSERT_TRUE(w.Raycast({0, 10, 0}, {0, -1, 0}, 200.f, &hit));
+    EXPECT_EQ(hit.gameObject()->name(), "crate") << "all layers: the crate is in the way";
+    ASSERT_TRUE(
+        w.Raycast({0, 10, 0}, {0, -1, 0}, 200.f, &hit, mask, engine::QueryTriggers::Collide));
+    EXPECT_EQ(hit.gameObject()->name(), "volume");
+
+    EXPECT_FALSE(w.Raycast({0, 10, 0}, {0, -1, 0}, 5.f, &hit, mask)) << "too short";
+    EXPECT_FALSE(w.Raycast({20, 10, 0}, {0, -1, 0}, 200.f, &hit, mask)) << "beside the table";
+    EXPECT_FALSE(w.Raycast({0, 10, 0}, {0, 0, 0}, 200.f, &hit, mask)) << "no direction";
+}
+
+TEST(Physics, KinematicPlatePushesRestingCoinsEvenFrozenOnes) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {20, 1, 20});
+    GameObject& plate = Box(s, "plate", {0, 0.405f, -2.f}, {6, 0.8f, 3});
+    auto& prb = plate.AddComponent<RigidBody>();
+    prb.SetKinematic(true);
+    std::vector<GameObject*> coins;
+    for (int i = 0; i < 5; ++i)
+        coins.push_back(&Coin(s, {-2.f + i, 0.07f, 0.2f}));
+    Simulate(s, 2.f);
+    for (GameObject* c : coins)
+        EXPECT_TRUE(c->GetComponent<RigidBody>()->isFrozen()) << "rested long enough to freeze";
+    EXPECT_EQ(s.physics().stats().awake, 0);
+
+    // Forward 1.5 units at 2 units per second.
+    glm::vec3 p = prb.position();
+    for (int i = 0; i < 45; ++i) {
+        p.z += 2.f * kStep;
+        prb.MovePosition(p);
+        Simulate(s, kStep);
+    }
+    Simulate(s, 1.f);
+    for (GameObject* c : coins) {
+        glm::vec3 cp = c->transform().position();
+        EXPECT_GT(cp.z, 1.2f) << "pushed ahead of the plate's front face (z = 1)";
+        EXPECT_GT(cp.y, 0.f) << "still on the floor";
+    }
+    EXPECT_NEAR(plate.transform().position().z, -0.5f, 1e-4f);
+}
+
+TEST(Physics, AutoSimulationOffFreezesBodiesButFixedUpdateRuns) {
+    struct Counter : engine::Behaviour {
+        int fixed = 0;
+        void FixedUpdate() override { ++fixed; }
+    };
+    Scene s;
+    s.Start();
+    GameObject& coin = Coin(s, {0, 5, 0}, false);
+    auto& counter = coin.AddComponent<Counter>();
+    Simulate(s, 0.2f);
+    float y = coin.transform().position().y;
+    EXPECT_LT(y, 5.f);
+
+    engine::Physics::SetAutoSimulation(false);
+    Simulate(s, 0.5f);
+    engine::Physics::SetAutoSimulation(true);
+    EXPECT_FLOAT_EQ(coin.transform().position().y, y);
+    EXPECT_GE(counter.fixed, 40);
+
+    engine::Physics::SetAutoSimulation(false);
+    s.RunFixedStep(kStep, true);  // stepping by hand still works
+    engine::Physics::SetAutoSimulation(true);
+    EXPECT_LT(coin.transform().position().y, y);
+}
+
+TEST(Physics, APileSettlesWithoutTunnellingAndMostlyFreezes) {
+    Scene s;
+    s.Start();
+    Box(s, "table", {0, -0.2f, 0}, {6, 0.4f, 10});
+    Box(s, "left", {-3.1f, 1, 0}, {0.2f, 2, 10});
+    Box(s, "right", {3.1f, 1, 0}, {0.2f, 2, 10});
+    Box(s, "back", {0, 1, -5.1f}, {6.4f, 2, 0.2f});
+    Box(s, "front", {0, 1, 5.1f}, {6.4f, 2, 0.2f});
+    std::vector<GameObject*> coins;
+    for (int i = 0; i < 150; ++i) {
+        float x = -2.4f + 0.8f * static_cast<float>(i % 7);
+        float z = -4.f + 0.9f * static_cast<float>((i / 7) % 9);
+        float y = 1.f + 0.3f * static_cast<float>(i / 63);
+        coins.push_back(&Coin(s, {x, y, z}));
+        // Some fall fast from high up.
+        if (i % 10 == 0) coins.back()->GetComponent<RigidBody>()->SetVelocity({0, -12, 0});
+    }
+    Simulate(s, 6.f);
+    int frozen = 0;
+    for (GameObject* c : coins) {
+        glm::vec3 p = c->transform().position();
+        EXPECT_GT(p.y, 0.04f) << "a coin sank into the table";
+        EXPECT_LT(std::abs(p.x), 3.f);
+        EXPECT_LT(std::abs(p.z), 5.f);
+        auto* rb = c->GetComponent<RigidBody>();
+        EXPECT_LT(glm::length(rb->velocity()), 0.2f)
+            << "still moving after 6 s at " << p.x << ", " << p.y << ", " << p.z;
+        frozen += rb->isFrozen() ? 1 : 0;
+    }
+    EXPECT_GT(frozen, 140);
+    EXPECT_LE(s.physics().stats().awake, 10);
+}
+
+TEST(Physics, FrozenCoinFallsWhenWhatItRestsOnGoesAway) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& low = Coin(s, {0, 0.07f, 0});
+    GameObject& high = Coin(s, {0.1f, 0.2f, 0});
+    Simulate(s, 2.f);
+    ASSERT_TRUE(high.GetComponent<RigidBody>()->isFrozen());
+    float y = high.transform().position().y;
+    EXPECT_GT(y, 0.15f);
+    s.Destroy(&low);
+    Simulate(s, 1.f);
+    EXPECT_LT(high.transform().position().y, 0.1f) << "dropped onto the floor";
+}
+
+TEST(Physics, DemoTableDropsCoinsAndCollectsWhatFallsOverTheEdge) {
+    auto old = engine::Resources::Root();
+    engine::Resources::SetRoot(BQ_SOURCE_RESOURCES);
+    engine::Prefab::ClearCache();
+    auto scene = engine::SceneLoader::Load("demo");
+    scene->Start();
+    engine::DemoTable* table = engine::DemoTable::instance();
+    ASSERT_NE(table, nullptr);
+    GameObject* a = table->DropCoin({0, 0, 0});
+    GameObject* b = table->DropCoin({100, 0, 100}, true);  // clamped into the drop area
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b->tag(), "GreenCoin");
+    Simulate(*scene, 2.f);
+    EXPECT_EQ(table->coinCount(), 2);
+    EXPECT_NEAR(a->transform().position().y, 0.06f, 0.02f) << "resting on the table top";
+    EXPECT_LE(b->transform().position().x, 3.f);
+
+    // A coin past the front edge falls into the collecting volume.
+    GameObject& over = scene->Instantiate(*engine::Prefab::Load("gold_coin"), {0, 0.5f, 5.5f},
+                                          glm::quat(1, 0, 0, 0));
+    (void)over;
+    Simulate(*scene, 1.5f);
+    EXPECT_EQ(table->goldCollected(), 1);
+    EXPECT_EQ(table->coinCount(), 2);
+
+    // The ray of a tap finds the table top on the Ground layer.
+    engine::RaycastHit hit;
+    ASSERT_TRUE(scene->physics().Raycast({0, 10, 1}, {0, -1, 0}, 200.f, &hit,
+                                         engine::Layers::GetMask({"Ground"})));
+    EXPECT_EQ(hit.gameObject()->name(), "Top");
+    scene.reset();
+    EXPECT_EQ(engine::DemoTable::instance(), nullptr);
+    engine::Resources::SetRoot(old);
+}
