@@ -127,7 +127,8 @@ class Sim {
     static std::string GoalText(double minute) {
         if (minute < 0) return "not-reached";
         char b[48];
-        std::snprintf(b, sizeof b, "%.1fh(day%d)", minute / 60.0, static_cast<int>(minute / 1440.0) + 1);
+        std::snprintf(b, sizeof b, "%.1fh(day%d)", minute / 60.0,
+                      static_cast<int>(minute / 1440.0) + 1);
         return b;
     }
 

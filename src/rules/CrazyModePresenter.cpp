@@ -72,6 +72,7 @@ void CrazyModePresenter::EnterCrazyMode() {
 }
 
 void CrazyModePresenter::OnSecondTick() {
+    if (!_data) return;
     if (!isInCrazyMode || !SPlayer::isRunning()) return;
     _data->crazyTime -= 1;
     _option->SetDirty(false);
@@ -168,6 +169,7 @@ RewardConfig::CrazyCoinEntry CrazyModePresenter::crazyCoinConfig() const {
 }
 
 nlohmann::json CrazyModePresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();
     nlohmann::json j = {
         {"isInCrazyMode", isInCrazyMode},
         {"energy", energy()},

@@ -123,6 +123,7 @@ void GamePresenter::CostGreenCoinCount(int count) {
 }
 
 void GamePresenter::OnSecondTick() {
+    if (!_data) return;
     if (_data->nextCoinTime > 0) ReduceNextCoinTime(1);
 }
 
@@ -148,6 +149,7 @@ void GamePresenter::ReduceNextCoinTime(int delta) {
 }
 
 void GamePresenter::OnOfflineTimeTick(int64_t offline) {
+    if (!_data) return;  // the clock may report before the presenters are bound
     if (offline <= 10 || _data->coinCount >= maxCoinCount()) return;
     int64_t t = _data->nextCoinTime == -1 ? recoverCoinTime() : _data->nextCoinTime;
     if (t >= 1 && offline < t) {
@@ -177,6 +179,7 @@ void GamePresenter::OnOfflineTimeTick(int64_t offline) {
 }
 
 void GamePresenter::OnNewDay() {
+    if (!_data) return;
     _data->todayRecoverCoin = 0;
     if (_data->nextCoinTime != -1 && _data->nextCoinTime > FAST_RECOVER_SECONDS)
         _data->nextCoinTime = FAST_RECOVER_SECONDS;
@@ -244,6 +247,7 @@ bool GamePresenter::AllShowEvaluate(int enterType) const {
 }
 
 nlohmann::json GamePresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();
     // Reading the state must not pick the tuning profile: that choice waits for the remote
     // values, so profile-dependent entries appear only once it is made.
     nlohmann::json j = {

@@ -14,7 +14,7 @@ void PusherHandPresenter::Init() {
 
 // The walls read IsWallRaiseUp when they start, so no event here.
 void PusherHandPresenter::OnEnter() {
-    _isWallRaiseUp = _data->wallRaiseUpTime > 0;
+    _isWallRaiseUp = _data && _data->wallRaiseUpTime > 0;
 }
 
 void PusherHandPresenter::Update(float dt) {
@@ -48,6 +48,7 @@ ResultCode PusherHandPresenter::WallRaiseUp() {
 }
 
 void PusherHandPresenter::OnSecondTick() {
+    if (!_data) return;
     if (_data->wallRaiseUpTime > 0 && SPlayer::isRunning()) ReduceWallRaiseUpTime(1);
     if (_data->shakeWorldCD > 0 && SPlayer::isRunning()) ReduceShakeWorldCD(1);
 }
@@ -77,6 +78,7 @@ void PusherHandPresenter::WallRaiseDown() {
 }
 
 nlohmann::json PusherHandPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();
     return {
         {"shakeWorldCD", shakeWorldCD()},       {"isShakeWorldInCD", isShakeWorldInCD()},
         {"wallRaiseUpTime", wallRaiseUpTime()}, {"isWallRaiseUp", IsWallRaiseUp()},

@@ -259,6 +259,7 @@ void RewardPresenter::PrintLogCashAndGold(const std::string& tag) const {
 }
 
 nlohmann::json RewardPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();
     nlohmann::json j = {
         {"gold", gold()},
         {"cash", cash()},

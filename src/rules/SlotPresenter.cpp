@@ -70,6 +70,7 @@ void SlotPresenter::EnterMainScene() {
 }
 
 void SlotPresenter::OnNewDay() {
+    if (!_data) return;  // not bound to the save yet
     _data->slotToday = 0;
     _data->slotFinishToday = 0;
     _option->SetDirty(true);
@@ -381,6 +382,7 @@ BonusResult SlotPresenter::CalcBonusResult(int way) {
 }
 
 nlohmann::json SlotPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();
     nlohmann::json j = {
         {"entityEnterSlotCount", entityEnterSlotCount()},
         {"slotTotal", _data->slotTotal},

@@ -4,6 +4,7 @@
 // presenter through Init and OnEnter as at start-up.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@
 #include "rules/PusherHandPresenter.h"
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
+#include "sdk/GameStatisticsHelper.h"
+#include "sdk/GameTagHelper.h"
+#include "sdk/SdkDesktopProxy.h"
 
 namespace bqtest::presenters {
 
@@ -116,6 +120,11 @@ class RulesTest : public ::testing::Test {
         sdk.auditModeSwitch = false;
         sdk.openMoney = true;
         InstallTestTables();
+        // Analytics land in the desktop bridge's in-memory sink.
+        GameTagHelper::ResetForTests();
+        GameStatisticsHelper::ResetForTests();
+        sdkProxy = std::make_unique<SdkDesktopProxy>();
+        GameTagHelper::instance().BandSDK(sdkProxy.get());
         SDataManager::instance().CheckInit();
         for (SPresenter* p : SPlayer::instance().presenters())
             p->Init();
@@ -127,6 +136,16 @@ class RulesTest : public ::testing::Test {
         SPlayer::ResetForTests();
         SDataManager::ResetForTests();
         JsonMeta::ResetForTests();
+        GameTagHelper::ResetForTests();
+        sdkProxy.reset();
+    }
+
+    // Names (and first parameter) of the analytics events sent so far.
+    std::vector<std::string> Analytics() const {
+        std::vector<std::string> out;
+        for (const auto& e : sdkProxy->events())
+            out.push_back(e.ebk1.empty() ? e.name : e.name + ":" + e.ebk1);
+        return out;
     }
 
     GameData& data() { return SDataManager::instance().gameDataOption.data; }
@@ -152,6 +171,7 @@ class RulesTest : public ::testing::Test {
     }
 
     EventRecorder rec;
+    std::unique_ptr<SdkDesktopProxy> sdkProxy;
 };
 
 }  // namespace bqtest::presenters

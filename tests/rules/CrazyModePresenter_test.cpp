@@ -25,6 +25,7 @@ TEST_F(CrazyModePresenterTest, FullEnergyEntersTheMode) {
     EXPECT_EQ(crazy().energy(), 0);
     EXPECT_EQ(crazy().crazyTime(), 20);
     EXPECT_EQ(rec.events, (std::vector<std::string>{"energy", "enter", "time", "earn"}));
+    EXPECT_EQ(Analytics(), (std::vector<std::string>{"start_fever"}));
     rec.Clear();
     crazy().AddEnergy(1);  // no energy while the mode runs
     EXPECT_EQ(crazy().energy(), 0);

@@ -24,6 +24,27 @@ TEST_F(RewardPresenterTest, BalanceSettersEmitOnlyOnChange) {
     EXPECT_EQ(data().cash, 5);
 }
 
+TEST_F(RewardPresenterTest, CashReportsEachNewDollarBucketOnce) {
+    reward().cash(9999);
+    sdkProxy->ClearEvents();
+    reward().cash(10000);
+    reward().cash(10000);  // unchanged: no event, no analytics
+    reward().cash(19999);
+    reward().cash(1009999);
+    reward().cash(1010000);
+    EXPECT_EQ(Analytics(), (std::vector<std::string>{"get_dollar:1", "get_dollar:100"}));
+}
+
+TEST_F(RewardPresenterTest, EnteringPlaySeedsTheBucketSilently) {
+    data().cash = 55000;
+    reward().OnEnter();
+    sdkProxy->ClearEvents();
+    reward().cash(59999);
+    EXPECT_TRUE(Analytics().empty());
+    reward().cash(60000);
+    EXPECT_EQ(Analytics(), (std::vector<std::string>{"get_dollar:6"}));
+}
+
 TEST_F(RewardPresenterTest, FloatGoldCarriesOnlyAboveOne) {
     reward().floatGold(1.0f);
     EXPECT_EQ(reward().gold(), 0);
