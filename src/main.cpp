@@ -12,11 +12,14 @@
 #include "core/SPlayer.h"
 #include "core/SVibrationManager.h"
 #include "engine/app/App.h"
+#include "engine/app/DemoTaps.h"
 #include "engine/app/WindowHost.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Haptics.h"
 #include "engine/automation/Automation.h"
 #include "engine/gfx/Particles.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
 #include "engine/platform/CrashReporter.h"
@@ -25,7 +28,12 @@
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
+#include "engine/scene/DemoTable.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/SceneHooks.h"
+#include "engine/scene/SceneLoader.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +94,8 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
+    std::string sceneName = "demo";
+    cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
                    "values, remote contents");
@@ -183,6 +193,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;
@@ -195,7 +206,27 @@ int main(int argc, char** argv) {
         window = host.get();
         app.SetHost(std::move(host));
     }
-    (void)window;
+    engine::InstallSceneManager(app);
+    engine::RegisterDemoComponents();
+    try {
+        engine::SceneManager::instance().LoadScene(sceneName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
+        return 1;
+    }
+    engine::InstallDemoTaps();
+    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    if (window) {
+        window->SetSceneDrawer([](engine::Renderer& r) {
+            engine::SyncViewWithScene();
+            engine::DrawScene(r);
+        });
+        engine::Automation::AddStateProvider("render", [window] {
+            const auto& st = window->renderer().stats();
+            return nlohmann::json{
+                {"drawCalls", st.drawCalls}, {"instances", st.instances}, {"batches", st.batches}};
+        });
+    }
     // Sparks and dust move in every mode, so headless runs see the same effect timings.
     app.AddCallback(engine::FramePhase::LateUpdate,
                     [] { engine::Particles::instance().Update(engine::Time::deltaTime()); });
