@@ -94,6 +94,7 @@ void Buffer::Ring(float at, const std::vector<float>& freqs, const std::vector<f
     for (size_t p = 0; p < freqs.size(); ++p) {
         float amp = p < amps.size() ? amps[p] : 0.f;
         float decay = p < decays.size() ? decays[p] : 0.1f;
+        if (freqs[p] >= 0.45f * kAudioRate) continue;  // would fold back as a false tone
         const int64_t count = static_cast<int64_t>(decay * 7.f * kAudioRate);
         for (int64_t k = 0; k < count; ++k) {
             float t = static_cast<float>(k) / kAudioRate;
