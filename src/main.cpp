@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "core/JsonMeta.h"
@@ -11,18 +12,28 @@
 #include "core/SPlayer.h"
 #include "core/SVibrationManager.h"
 #include "engine/app/App.h"
+#include "engine/app/DemoTaps.h"
 #include "engine/app/WindowHost.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Haptics.h"
 #include "engine/automation/Automation.h"
 #include "engine/gfx/Particles.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/CrashReporter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
+#include "engine/scene/DemoTable.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/SceneHooks.h"
+#include "engine/scene/SceneLoader.h"
+#include "sdk/SdkDesktopProxy.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -63,6 +74,10 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    std::string sdkConfig;
+    std::string analyticsLog;
+    bool dev = false;
+    double adSeconds = -1;
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
@@ -79,6 +94,16 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
+    std::string sceneName = "demo";
+    cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
+    cli.add_option("--sdk-config", sdkConfig,
+                   "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
+                   "values, remote contents");
+    cli.add_flag("--dev", dev, "Developer mode: debug logging and the test panel");
+    cli.add_option("--ad-seconds", adSeconds,
+                   "Simulated ads last S seconds and reward from another thread (0: at once)")
+        ->check(NumberIn(0.0, 600.0));
+    cli.add_option("--analytics-log", analyticsLog, "Append one JSON line per analytics event");
     std::string windowSize;
     cli.add_option("--window", windowSize, "Window size WxH in logical pixels (default 540x960)");
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
@@ -110,6 +135,25 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    {
+        DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
+        std::string err;
+        if (!sdkConfig.empty() && !sdk.ApplyConfigFile(sdkConfig, &err)) {
+            std::fprintf(stderr, "brimquay: --sdk-config %s\n", err.c_str());
+            return 2;
+        }
+        if (dev) sdk.log = sdk.testmode = true;
+        if (adSeconds >= 0) sdk.adSeconds = adSeconds;
+        if (!analyticsLog.empty()) {
+            std::ofstream probe(analyticsLog, std::ios::app);
+            if (!probe) {
+                std::fprintf(stderr, "brimquay: --analytics-log %s: cannot be written\n",
+                             analyticsLog.c_str());
+                return 2;
+            }
+            sdk.analyticsLog = analyticsLog;
+        }
+    }
     if (seed >= 0) {
         engine::Random::Seed(static_cast<uint64_t>(seed));
     } else {
@@ -135,6 +179,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::Paths::SetDataDir(dir);
+    engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
     auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
     if (!prefs) {
@@ -148,6 +193,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;
@@ -160,7 +206,27 @@ int main(int argc, char** argv) {
         window = host.get();
         app.SetHost(std::move(host));
     }
-    (void)window;
+    engine::InstallSceneManager(app);
+    engine::RegisterDemoComponents();
+    try {
+        engine::SceneManager::instance().LoadScene(sceneName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
+        return 1;
+    }
+    engine::InstallDemoTaps();
+    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    if (window) {
+        window->SetSceneDrawer([](engine::Renderer& r) {
+            engine::SyncViewWithScene();
+            engine::DrawScene(r);
+        });
+        engine::Automation::AddStateProvider("render", [window] {
+            const auto& st = window->renderer().stats();
+            return nlohmann::json{
+                {"drawCalls", st.drawCalls}, {"instances", st.instances}, {"batches", st.batches}};
+        });
+    }
     // Sparks and dust move in every mode, so headless runs see the same effect timings.
     app.AddCallback(engine::FramePhase::LateUpdate,
                     [] { engine::Particles::instance().Update(engine::Time::deltaTime()); });

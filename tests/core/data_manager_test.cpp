@@ -208,9 +208,10 @@ TEST_F(DataStoreTest, QuitAndBackgroundWriteEveryDirtyRecordAtOnce) {
 TEST_F(DataStoreTest, PlayerFramesDriveTheStoreWithUnscaledTime) {
     SPlayer::instance().CheckInit();
     engine::App& app = engine::App::instance();
-    engine::Time::setTimeScale(0.f);  // a paused game still saves
+    engine::Time::setTimeScale(0.f);   // a paused game still saves
+    const int before = prefs->writes;  // start-up stores the audit decision
     dm().gameDataOption.SetDirty(false);
     for (int i = 0; i < 70; ++i)
         app.RunFrame(1.f / 60.f);
-    EXPECT_EQ(prefs->writes, 1);
+    EXPECT_EQ(prefs->writes, before + 1);
 }
