@@ -1,7 +1,7 @@
 // Cost of drawing one windowed frame of the pusher table with N coins (Mesa llvmpipe under
 // Xvfb here: run as `xvfb-run -a -s "-screen 0 1280x1024x24" build/release/draw_bench`).
 // Counters: draw calls and instances per frame; they must not grow with the coin count.
-// BQ_DRAW_SHOT=FILE writes a screenshot of the 600-coin frame.
+// BQ_DRAW_SHOT=FILE writes a screenshot of the frame with BQ_DRAW_SHOT_N coins (600).
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
@@ -101,12 +101,14 @@ void BM_WindowedFrame(benchmark::State& state) {
     state.counters["draw_calls"] = st.drawCalls;
     state.counters["instances"] = st.instances;
     state.counters["triangles"] = static_cast<double>(st.triangles);
-    if (const char* shot = std::getenv("BQ_DRAW_SHOT"); shot && coins == 600) {
+    if (const char* shot = std::getenv("BQ_DRAW_SHOT");
+        shot &&
+        coins == std::atoi(std::getenv("BQ_DRAW_SHOT_N") ? std::getenv("BQ_DRAW_SHOT_N") : "600")) {
         std::string err;
         if (!host->SaveScreenshot(shot, &err)) spdlog::error("draw_bench: {}", err);
     }
 }
-BENCHMARK(BM_WindowedFrame)->Arg(100)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowedFrame)->Arg(0)->Arg(100)->Arg(600)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

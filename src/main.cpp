@@ -4,21 +4,37 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
 #include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
 #include "core/SPlayer.h"
+#include "core/SVibrationManager.h"
 #include "engine/app/App.h"
+#include "engine/app/DemoTaps.h"
 #include "engine/app/WindowHost.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/Haptics.h"
 #include "engine/automation/Automation.h"
 #include "engine/gfx/Particles.h"
+#include "engine/gfx/Renderer.h"
+#include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
+#include "engine/platform/CrashReporter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
+#include "engine/scene/DemoTable.h"
+#include "engine/scene/Registry.h"
+#include "engine/scene/SceneHooks.h"
+#include "engine/scene/SceneLoader.h"
+#include "sdk/SdkDesktopProxy.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -59,6 +75,11 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    bool offline = false;
+    std::string sdkConfig;
+    std::string analyticsLog;
+    bool dev = false;
+    double adSeconds = -1;
 
     CLI::App cli{"Brimquay, a coin-pusher arcade game"};
     cli.add_flag("--headless", headless, "Run without a window or GL (same rules and physics)");
@@ -75,11 +96,22 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
+    std::string sceneName = "demo";
+    cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
+    cli.add_option("--sdk-config", sdkConfig,
+                   "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
+                   "values, remote contents");
+    cli.add_flag("--dev", dev, "Developer mode: debug logging and the test panel");
+    cli.add_option("--ad-seconds", adSeconds,
+                   "Simulated ads last S seconds and reward from another thread (0: at once)")
+        ->check(NumberIn(0.0, 600.0));
+    cli.add_option("--analytics-log", analyticsLog, "Append one JSON line per analytics event");
     std::string windowSize;
     cli.add_option("--window", windowSize, "Window size WxH in logical pixels (default 540x960)");
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot,
                    "Windowed: write a PNG of the last frame to FILE when the run ends");
+    cli.add_flag("--offline", offline, "Behave as if the device had no network connection");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -106,6 +138,26 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    if (offline) engine::Reachability::SetDesktopReachable(false);
+    {
+        DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
+        std::string err;
+        if (!sdkConfig.empty() && !sdk.ApplyConfigFile(sdkConfig, &err)) {
+            std::fprintf(stderr, "brimquay: --sdk-config %s\n", err.c_str());
+            return 2;
+        }
+        if (dev) sdk.log = sdk.testmode = true;
+        if (adSeconds >= 0) sdk.adSeconds = adSeconds;
+        if (!analyticsLog.empty()) {
+            std::ofstream probe(analyticsLog, std::ios::app);
+            if (!probe) {
+                std::fprintf(stderr, "brimquay: --analytics-log %s: cannot be written\n",
+                             analyticsLog.c_str());
+                return 2;
+            }
+            sdk.analyticsLog = analyticsLog;
+        }
+    }
     if (seed >= 0) {
         engine::Random::Seed(static_cast<uint64_t>(seed));
     } else {
@@ -131,6 +183,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     engine::Paths::SetDataDir(dir);
+    engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
     auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
     if (!prefs) {
@@ -144,6 +197,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;
@@ -156,7 +210,27 @@ int main(int argc, char** argv) {
         window = host.get();
         app.SetHost(std::move(host));
     }
-    (void)window;
+    engine::InstallSceneManager(app);
+    engine::RegisterDemoComponents();
+    try {
+        engine::SceneManager::instance().LoadScene(sceneName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
+        return 1;
+    }
+    engine::InstallDemoTaps();
+    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    if (window) {
+        window->SetSceneDrawer([](engine::Renderer& r) {
+            engine::SyncViewWithScene();
+            engine::DrawScene(r);
+        });
+        engine::Automation::AddStateProvider("render", [window] {
+            const auto& st = window->renderer().stats();
+            return nlohmann::json{
+                {"drawCalls", st.drawCalls}, {"instances", st.instances}, {"batches", st.batches}};
+        });
+    }
     // Sparks and dust move in every mode, so headless runs see the same effect timings.
     app.AddCallback(engine::FramePhase::LateUpdate,
                     [] { engine::Particles::instance().Update(engine::Time::deltaTime()); });
@@ -165,10 +239,19 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
+    // Without a window nobody is listening: headless runs keep the sound device silent.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
+    engine::Automation::AddStateProvider("audio", [] {
+        nlohmann::json j = SAudioManager::instance().StateJson();
+        j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
+        j["vibrations"] = engine::Haptics::pulseCount();
+        return j;
+    });
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
+    engine::Audio::Shutdown();
     app.SetHost(nullptr);  // closes the window before the process tears down
     engine::Prefs::Get().Flush();
     return rc;

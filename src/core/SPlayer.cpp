@@ -3,10 +3,14 @@
 #include <cassert>
 
 #include "core/JsonMeta.h"
+#include "core/SAudioManager.h"
 #include "core/SDataManager.h"
+#include "core/SDateManager.h"
 #include "core/SPlayerComponent.h"
+#include "core/SVibrationManager.h"
 #include "core/Util.h"
 #include "engine/app/App.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/Time.h"
 #include "rules/AdPresenter.h"
 #include "rules/CrazyModePresenter.h"
@@ -17,6 +21,7 @@
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
+#include "sdk/GameTagHelper.h"
 
 namespace {
 std::unique_ptr<SPlayer> s_instance;
@@ -47,6 +52,11 @@ bool SPlayer::hasInstance() {
 
 void SPlayer::ResetForTests() {
     SPlayerComponent::Detach();
+    // They subscribe to this root; the next root's CheckInit starts them again.
+    GameTagHelper::ResetForTests();
+    SDateManager::ResetForTests();
+    SAudioManager::ResetForTests();
+    SVibrationManager::ResetForTests();
     s_instance.reset();
 }
 
@@ -124,8 +134,7 @@ int64_t SPlayer::curTime() {
 }
 
 int64_t SPlayer::playTime() {
-    // [clock] return SDateManager::instance().playTime();
-    return 0;
+    return SDateManager::instance().playTime();
 }
 
 bool SPlayer::isRunning() {
@@ -136,7 +145,7 @@ void SPlayer::isRunning(bool value) {
     SPlayer& p = instance();
     if (p._isRunning == value) return;
     p._isRunning = value;
-    // [physics] automatic physics stepping follows the flag: engine physics auto-simulation = value
+    engine::Physics::SetAutoSimulation(value);
     p._listener.EmitEvent(EventType::OnRunningChange);
 }
 
@@ -151,7 +160,7 @@ void SPlayer::CheckInit() {
     // [ui toolkit] text outline on, modal layer black at alpha 0.6 (UI root settings)
     // [tweens] capacity 750 tweens / 300 sequences: the tween engine grows on demand
 
-    // [ad pacing] GameTagHelper::instance().CheckInit();  (also starts the SDK bridge)
+    GameTagHelper::instance().CheckInit();  // also starts the SDK bridge
 
     JsonMeta::instance().CheckInit();
 
@@ -159,16 +168,18 @@ void SPlayer::CheckInit() {
 
     // [ui root] SGameUIManager::instance().CheckInit();
 
-    // [clock] SDateManager::instance().CheckInit(); then subscribe OnNewDay to its new-day
-    // callback and [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); }
-    // to its time-update callback.
+    SDateManager& clock = SDateManager::instance();
+    clock.CheckInit();
+    clock.AddNewDayCallback(this, [this] { OnNewDay(); });
+    clock.AddTimeUpdateCallback(
+        this, [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); });
 
     // [real prizes] RealMgr::instance().CheckInit();
 
     // The persistent "[GPlayer]" hook: per-frame Update, background/foreground, quit.
     SPlayerComponent::Attach(app);
-    // [sound] SAudioManager::instance().CheckInit();
-    // [vibration] SVibrationManager::instance().CheckInit();
+    SAudioManager::instance().CheckInit();
+    SVibrationManager::instance().CheckInit();
 
     if (_presenters.empty()) return;
     for (SPresenter* p : _presenters)
@@ -211,7 +222,7 @@ void SPlayer::Update() {
     if (_secondTickInterval >= 1.f) {
         // One tick per frame at most; a long frame carries the rest into the next frames.
         _secondTickInterval -= 1.f;
-        // [clock] SDateManager::instance().OnSecondTick();
+        SDateManager::instance().OnSecondTick();
         if (_isInitAllPresenter) {
             for (SPresenter* p : _presenters)
                 p->OnSecondTick();
@@ -279,26 +290,42 @@ void SPlayer::OnNewDay() {
         p->OnNewDay();
 }
 
+const std::vector<const char*>& SPlayer::StateKeys() {
+    static const std::vector<const char*> keys = {
+        "player", "pusherHand", "crazyMode",   "reward", "slot",
+        "world",  "game",       "mysteryItem", "redeem", "ad"};
+    return keys;
+}
+
+nlohmann::json SPlayer::StateJson(std::string_view key) const {
+    if (key == "player") {
+        const GameSdkData sdk = _gameSdkData ? *_gameSdkData : GameSdkData{};
+        return {
+            {"isInit", _isInit},
+            {"isRunning", _isRunning},
+            {"isGameInitFinish", _isGameInitFinish},
+            {"isInitAllPresenter", _isInitAllPresenter},
+            {"curTime", _curTime},
+            {"secondTickInterval", _secondTickInterval},
+            {"gameSdkData", sdk},
+        };
+    }
+    const SPresenter* p = nullptr;
+    if (key == "pusherHand") p = _pusherHand.get();
+    if (key == "crazyMode") p = _crazyMode.get();
+    if (key == "reward") p = _reward.get();
+    if (key == "slot") p = _slot.get();
+    if (key == "world") p = _world.get();
+    if (key == "game") p = _game.get();
+    if (key == "mysteryItem") p = _mysteryItem.get();
+    if (key == "redeem") p = _redeem.get();
+    if (key == "ad") p = _ad.get();
+    return p ? p->StateJson() : nlohmann::json();
+}
+
 nlohmann::json SPlayer::StateJson() const {
-    nlohmann::json j;
-    const GameSdkData sdk = _gameSdkData ? *_gameSdkData : GameSdkData{};
-    j["player"] = {
-        {"isInit", _isInit},
-        {"isRunning", _isRunning},
-        {"isGameInitFinish", _isGameInitFinish},
-        {"isInitAllPresenter", _isInitAllPresenter},
-        {"curTime", _curTime},
-        {"secondTickInterval", _secondTickInterval},
-        {"gameSdkData", sdk},
-    };
-    j["pusherHand"] = _pusherHand->StateJson();
-    j["crazyMode"] = _crazyMode->StateJson();
-    j["reward"] = _reward->StateJson();
-    j["slot"] = _slot->StateJson();
-    j["world"] = _world->StateJson();
-    j["game"] = _game->StateJson();
-    j["mysteryItem"] = _mysteryItem->StateJson();
-    j["redeem"] = _redeem->StateJson();
-    j["ad"] = _ad->StateJson();
+    nlohmann::json j = nlohmann::json::object();
+    for (const char* key : StateKeys())
+        j[key] = StateJson(key);
     return j;
 }

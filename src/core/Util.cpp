@@ -10,6 +10,10 @@
 #include <mutex>
 
 #include "engine/platform/Log.h"
+#include "engine/scene/Components.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
 
 void Util::SetIsLog(bool on) {
     IsLog = on;
@@ -19,6 +23,19 @@ void Util::SetIsLog(bool on) {
 void Util::WriteDebug(const std::string& line) {
     if (!engine::Log::IsDebug()) engine::Log::SetDebug(true);
     spdlog::debug("{}", line);
+}
+
+void Util::HideMeshRenderByTag(const std::string& tag) {
+    engine::SceneManager& sm = engine::SceneManager::instance();
+    engine::GameObject* obj = nullptr;
+    if (engine::Scene* active = sm.activeScene()) obj = active->FindWithTag(tag);
+    if (!obj) obj = sm.persistentScene().FindWithTag(tag);
+    if (!obj) {
+        spdlog::warn("HideMeshRenderByTag, not found tag:{}", tag);
+        return;
+    }
+    for (engine::MeshRenderer* r : obj->GetComponents<engine::MeshRenderer>())
+        r->SetEnabled(false);
 }
 
 std::string Util::NumberToString(double value, int digits) {
@@ -153,6 +170,13 @@ int64_t Util::DateToTimeStamp(const DateTime& date) {
     std::lock_guard lock(g_tzMutex);
     std::time_t t = mktime(&tm);
     return static_cast<int64_t>(t);
+}
+
+int64_t Util::NextLocalMidnight(int64_t t) {
+    DateTime d = TimeStampToDate(t);
+    d.day += 1;  // mktime carries the overflow into the month and year
+    d.hour = d.minute = d.second = 0;
+    return DateToTimeStamp(d);
 }
 
 std::string Util::TimeStampFormat(int64_t timeStamp) {

@@ -60,6 +60,10 @@ class Util {
 #endif
     }
 
+    // Switches off the mesh drawing of the scene object with this tag (active scene first,
+    // then the persistent one); logs when no object has it.
+    static void HideMeshRenderByTag(const std::string& tag);
+
     // Prints `value` with `digits` decimals. For 0 to 4 decimals the value is cut toward zero,
     // never rounded up (1.2345 with 3 decimals is 1.234); other counts round.
     static std::string NumberToString(double value, int digits);
@@ -78,6 +82,8 @@ class Util {
     // Unix seconds of a local date-time. A time skipped by a clock change counts as the
     // instant after the change; a repeated one as its first occurrence.
     static int64_t DateToTimeStamp(const DateTime& date);
+    // The local midnight that follows `t` (days around a clock change last 23 or 25 hours).
+    static int64_t NextLocalMidnight(int64_t t);
     // "yyyy-MM-dd HH:mm:ss" in local time.
     static std::string TimeStampFormat(int64_t timeStamp);
     // Local zone by TZ name ("Europe/Berlin"); empty restores the system zone. Tests use it.

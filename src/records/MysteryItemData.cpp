@@ -4,12 +4,12 @@
 
 using records::ReadKey;
 
-void to_json(nlohmann::json& j, const MysteryItemQueueEntry& e) {
+void to_json(nlohmann::json& j, const MysteryItemRewardEntry& e) {
     j = nlohmann::json{
         {"itemType", e.itemType}, {"flagIndex", e.flagIndex}, {"is15Boundle", e.is15Boundle}};
 }
 
-void from_json(const nlohmann::json& j, MysteryItemQueueEntry& e) {
+void from_json(const nlohmann::json& j, MysteryItemRewardEntry& e) {
     ReadKey(j, "itemType", e.itemType);
     ReadKey(j, "flagIndex", e.flagIndex);
     ReadKey(j, "is15Boundle", e.is15Boundle);

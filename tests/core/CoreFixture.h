@@ -9,6 +9,7 @@
 #include "engine/app/App.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Time.h"
+#include "sdk/SdkDesktopProxy.h"
 
 class CoreFixture : public ::testing::Test {
   protected:
@@ -21,6 +22,9 @@ class CoreFixture : public ::testing::Test {
         engine::Prefs::ResetInMemory();
         engine::Time::Reset();
         Loom::Current().ResetForTests();
+        // No network time unless a test gives some: the game clock stands still.
+        SdkDesktopProxy::startSettings() = DesktopSdkSettings{};
+        SdkDesktopProxy::startSettings().ntpAvailable = false;
     }
     // One frame of `dt` seconds through the player root only.
     static void Frame(float dt) {

@@ -185,12 +185,15 @@ TEST_F(DataStoreTest, CorruptRecordIsKeptAsideAndStartsFromDefaults) {
 TEST_F(DataStoreTest, QuitAndBackgroundWriteEveryDirtyRecordAtOnce) {
     SPlayer::instance().CheckInit();
     engine::App& app = engine::App::instance();
+    // Entering play may already mark records (a new save picks its excluded collection ids).
+    dm().SaveAllDataNow();
+    const int before = prefs->writes;
 
     game().gold = 99;
     dm().gameDataOption.SetDirty(false);
     dm().adDtaOption.SetDirty(false);
     app.NotifyBackground(true);
-    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_EQ(prefs->writes, before + 2);
     EXPECT_EQ(prefs->flushes, 1);
     EXPECT_TRUE(prefs->flushed.count("Kelpwick_AdData"));
 
@@ -205,9 +208,10 @@ TEST_F(DataStoreTest, QuitAndBackgroundWriteEveryDirtyRecordAtOnce) {
 TEST_F(DataStoreTest, PlayerFramesDriveTheStoreWithUnscaledTime) {
     SPlayer::instance().CheckInit();
     engine::App& app = engine::App::instance();
-    engine::Time::setTimeScale(0.f);  // a paused game still saves
+    engine::Time::setTimeScale(0.f);   // a paused game still saves
+    const int before = prefs->writes;  // start-up stores the audit decision
     dm().gameDataOption.SetDirty(false);
     for (int i = 0; i < 70; ++i)
         app.RunFrame(1.f / 60.f);
-    EXPECT_EQ(prefs->writes, 1);
+    EXPECT_EQ(prefs->writes, before + 1);
 }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "CoreFixture.h"
+#include "engine/physics/Physics.h"
 #include "rules/AdPresenter.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/GamePresenter.h"
@@ -138,12 +139,17 @@ TEST_F(PlayerTest, LateGameInitFinishSubscriberIsCalledAtOnceAndNotKept) {
 TEST_F(PlayerTest, RunningFlagEmitsOnlyOnChange) {
     int changes = 0;
     SPlayer::listener().OnRunningChange(this, [&] { ++changes; });
+    engine::Physics::SetAutoSimulation(false);  // so a needless touch would show
     SPlayer::isRunning(true);
     EXPECT_EQ(changes, 0);
+    EXPECT_FALSE(engine::Physics::autoSimulation());
     SPlayer::isRunning(false);
     SPlayer::isRunning(false);
     EXPECT_EQ(changes, 1);
     EXPECT_FALSE(SPlayer::isRunning());
+    SPlayer::isRunning(true);
+    EXPECT_TRUE(engine::Physics::autoSimulation());
+    EXPECT_EQ(changes, 2);
 }
 
 TEST_F(PlayerTest, SdkDataEmitsWhenTheMoneySwitchFlips) {

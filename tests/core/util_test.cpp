@@ -12,6 +12,10 @@
 #include "core/RandomUtil.h"
 #include "core/Util.h"
 #include "engine/platform/Random.h"
+#include "engine/scene/Components.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
 
 TEST(Util, NumberToStringCutsInsteadOfRounding) {
     struct Case {
@@ -129,6 +133,23 @@ TEST_F(LocalTime, DatesAreRightInWinterAndSummer) {
     EXPECT_EQ(Util::TimeStampToDate(1719784800).dayOfWeek, 1);  // a Monday
 }
 
+TEST_F(LocalTime, NextMidnightAcrossClockChangesAndYearEnd) {
+    struct Case {
+        int64_t t;
+        int64_t want;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1729936800, 1729980000, "summer day before the clocks go back"},
+        {1729980000, 1730070000, "a midnight itself: the next one, 25 hours on"},
+        {1730026800, 1730070000, "the 25-hour day"},
+        {1711839600, 1711922400, "the 23-hour day"},
+        {1735685999, 1735686000, "one second before the new year"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Util::NextLocalMidnight(c.t), c.want) << c.what;
+}
+
 TEST_F(LocalTime, ZoneIsInjectable) {
     Util::SetTimeZone("America/New_York");
     EXPECT_EQ(Util::TimeStampFormat(1719784800), "2024-06-30 18:00:00");
@@ -229,4 +250,22 @@ TEST_F(LoomTest, DelayedWorkWaitsForGameTimeAndQueuedWorkWaitsAFrame) {
     Loom::Current().Update();
     EXPECT_EQ(ran.back(), "delayed");
     EXPECT_EQ(Loom::Current().pendingCount(), 0u);
+}
+
+TEST(Util, HideMeshRenderByTagSwitchesOffTheTaggedObjectsMeshes) {
+    engine::SceneManager& sm = engine::SceneManager::instance();
+    sm.ResetForTests();
+    auto scene = std::make_unique<engine::Scene>("t");
+    engine::GameObject& area = scene->CreateGameObject("SlotArea");
+    area.SetTag("SlotArea");
+    auto& mesh = area.AddComponent<engine::MeshRenderer>();
+    engine::GameObject& other = scene->CreateGameObject("Other");
+    auto& otherMesh = other.AddComponent<engine::MeshRenderer>();
+    sm.SetActiveScene(std::move(scene));
+
+    Util::HideMeshRenderByTag("SlotArea");
+    EXPECT_FALSE(mesh.enabled());
+    EXPECT_TRUE(otherMesh.enabled());
+    Util::HideMeshRenderByTag("NoSuchTag");  // logged, nothing else
+    sm.ResetForTests();
 }

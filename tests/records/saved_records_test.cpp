@@ -37,8 +37,8 @@ TEST(SavedRecords, WhatThisBuildWritesLoadsUnchanged) {
     m.animalCountList = std::vector<int32_t>{0, 2, 0, 1};
     m.invalidAnimalId = 7;
     m.invalidChipId = 2;
-    m.waitForRewardList.push_back({static_cast<int32_t>(0), 0, true});
-    m.waitForRewardList.push_back({static_cast<int32_t>(1), 5, false});
+    m.waitForRewardList.push_back({MysteryItemType::BundleDollar, 0, true});
+    m.waitForRewardList.push_back({MysteryItemType::Chip, 5, false});
     EXPECT_EQ(RoundTrip(m), m);
     EXPECT_FALSE(RoundTrip(m).chipCountList.has_value()) << "an absent list stays absent";
 

@@ -60,6 +60,7 @@ in vec4 vColor;
 in vec4 vEmit;
 in vec4 vLight;
 uniform sampler2D uTex;
+uniform float uTint;
 uniform sampler2DShadow uShadow;
 uniform int uShadowOn;
 uniform float uTexel;
@@ -84,7 +85,9 @@ float Shadow(float ndl) {
 
 void main() {
     vec4 tex = texture(uTex, vUv.xy);
-    vec3 base = mix(vColor.rgb, tex.rgb, tex.a * vUv.z);
+    // Surfaces (felt, wood) are tinted by the colour; pictures (coin faces, icons) show as drawn.
+    vec3 texel = tex.rgb * mix(vec3(1.0), vColor.rgb, uTint);
+    vec3 base = mix(vColor.rgb, texel, tex.a * vUv.z);
     vec3 n = normalize(vNormal);
     if (!gl_FrontFacing) n = -n;
     vec3 v = normalize(uEye - vWorld);
@@ -94,14 +97,15 @@ void main() {
     vec3 ambient = mix(uGround, uSky, n.y * 0.5 + 0.5);
     vec3 h = normalize(uToLight + v);
     float shininess = mix(12.0, 96.0, spec);
-    float hl = pow(max(dot(n, h), 0.0), shininess) * (0.15 + 1.6 * spec) * sh;
+    float hl = pow(max(dot(n, h), 0.0), shininess) * (0.1 + 1.1 * spec) * sh;
     // Polished things reflect the sky: cheap environment term that makes metal read as metal.
     vec3 r = reflect(-v, n);
     vec3 env = mix(uGround, uSky * 1.6, clamp(r.y * 0.5 + 0.5, 0.0, 1.0));
     float fres = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-    vec3 c = base * (ambient * (1.0 - 0.5 * spec) + uLightColor * ndl * sh)
+    // Metal shows mostly what it reflects, so its diffuse part shrinks with polish.
+    vec3 c = base * (ambient * (1.0 - 0.5 * spec) + uLightColor * ndl * sh * (1.0 - 0.45 * spec))
            + uLightColor * hl * mix(vec3(1.0), base, spec)
-           + env * base * spec * 0.6 + env * fres * 0.25
+           + env * base * spec * 0.45 + env * fres * 0.2
            + vEmit.rgb;
     // Soft shoulder so bright highlights do not clip to flat white.
     c = c / (1.0 + 0.25 * max(max(c.r, c.g), c.b));
@@ -299,6 +303,8 @@ void Renderer::Shutdown() {
     for (unsigned t : _textures)
         glDeleteTextures(1, &t);
     _textures.clear();
+    _textureTint.clear();
+    _textureSizes.clear();
     _textureNames.clear();
     GLuint more[] = {_whiteTex, _dotTex, _shadowTex};
     glDeleteTextures(3, more);
@@ -356,19 +362,32 @@ int Renderer::Mesh(MeshShape shape) {
     return id;
 }
 
-int Renderer::AddTexture(const Image& img, bool repeat) {
+int Renderer::AddTexture(const Image& img, bool repeat, bool tint) {
     _textures.push_back(Upload(img, repeat));
+    _textureTint.push_back(tint);
+    _textureSizes.emplace_back(img.width, img.height);
     return static_cast<int>(_textures.size()) - 1;
 }
 
-void Renderer::SetTexture(const std::string& name, const Image& img, bool repeat) {
+void Renderer::SetTexture(const std::string& name, const Image& img, bool repeat, bool tint) {
     auto it = _textureNames.find(name);
     if (it != _textureNames.end() && it->second >= 0) {
         glDeleteTextures(1, &_textures[it->second]);
         _textures[it->second] = Upload(img, repeat);
+        _textureTint[it->second] = tint;
+        _textureSizes[it->second] = {img.width, img.height};
         return;
     }
-    _textureNames[name] = AddTexture(img, repeat);
+    _textureNames[name] = AddTexture(img, repeat, tint);
+}
+
+bool Renderer::TextureInfo(const std::string& name, unsigned* glId, int* w, int* h) {
+    int id = Texture(name);
+    if (id < 0) return false;
+    if (glId) *glId = _textures[id];
+    if (w) *w = _textureSizes[id].first;
+    if (h) *h = _textureSizes[id].second;
+    return true;
 }
 
 int Renderer::Texture(const std::string& name) {
@@ -379,9 +398,11 @@ int Renderer::Texture(const std::string& name) {
     std::string err;
     int id = -1;
     if (textures::FromName(_glyphs->painter, name, &img, &err)) {
-        // Tiling surfaces repeat; faces and icons clamp so their edges stay clean.
-        bool repeat = name.rfind("planks/", 0) == 0 || name.ends_with(".png");
-        id = AddTexture(img, repeat);
+        // Surfaces tile and take the material's tint; faces and icons clamp so their edges stay
+        // clean, and keep their own colours.
+        bool surface =
+            name.starts_with("planks") || name.starts_with("felt") || name.ends_with(".png");
+        id = AddTexture(img, surface, surface);
     } else {
         spdlog::warn("gfx: {}", err);
     }
@@ -606,7 +627,9 @@ void Renderer::End(const Particles* particles) {
             glDepthMask(GL_FALSE);
         }
         const GpuMesh& m = _meshes[b.key.mesh];
-        glBindTexture(GL_TEXTURE_2D, b.key.texture >= 0 ? _textures[b.key.texture] : _whiteTex);
+        bool tex = b.key.texture >= 0;
+        glBindTexture(GL_TEXTURE_2D, tex ? _textures[b.key.texture] : _whiteTex);
+        glUniform1f(U(_mainProg, "uTint"), tex && _textureTint[b.key.texture] ? 1.f : 0.f);
         glBindVertexArray(m.vao);
         BindInstances(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,

@@ -25,11 +25,11 @@ struct DrawMaterial {
 };
 
 struct DirectionalLight {
-    glm::vec3 direction{-0.35f, -1.f, -0.45f};  // the way the light travels
+    glm::vec3 direction{0.3f, -1.f, -0.35f};  // the way the light travels
     glm::vec3 color{1.f, 0.96f, 0.88f};
-    float intensity = 1.f;
-    glm::vec3 skyAmbient{0.42f, 0.45f, 0.55f};
-    glm::vec3 groundAmbient{0.22f, 0.18f, 0.16f};
+    float intensity = 0.85f;
+    glm::vec3 skyAmbient{0.50f, 0.53f, 0.62f};
+    glm::vec3 groundAmbient{0.30f, 0.26f, 0.24f};
     // The shadow map covers a sphere around this point.
     glm::vec3 shadowCenter{0.f};
     float shadowRadius = 10.f;
@@ -66,8 +66,13 @@ class Renderer {
     // (see textures::FromName). Made on first use; -1 when the name cannot be made (logged
     // once), and such objects draw untextured.
     int Texture(const std::string& name);
-    int AddTexture(const Image& img, bool repeat = false);
-    void SetTexture(const std::string& name, const Image& img, bool repeat = false);
+    // `tint`: the material colour multiplies the texture (surfaces); otherwise the texture is a
+    // picture shown in its own colours over the material colour (coin faces, icons).
+    int AddTexture(const Image& img, bool repeat = false, bool tint = false);
+    void SetTexture(const std::string& name, const Image& img, bool repeat = false,
+                    bool tint = false);
+    // The GL name and size of a texture (made on first use), for the UI's images.
+    bool TextureInfo(const std::string& name, unsigned* glId, int* w, int* h);
 
     // Shadow map size in texels (square); 0 turns shadows off.
     void SetShadowMapSize(int size);
@@ -131,6 +136,8 @@ class Renderer {
     std::vector<GpuMesh> _meshes;
     std::map<MeshShape, int> _shapeMeshes;
     std::vector<unsigned> _textures;
+    std::vector<bool> _textureTint;
+    std::vector<std::pair<int, int>> _textureSizes;
     std::unordered_map<std::string, int> _textureNames;
 
     struct Queued {

@@ -253,7 +253,7 @@ Image CoinFace(GlyphPainter& glyphs, int64_t value, glm::vec3 metal, int size) {
              [&](float, float, float) { return glm::vec4(Shade(metal, 1.25f), 1.f); });
     }
     if (glyphs.hasText()) {
-        std::string text = ShortNumber(value);
+        std::string text = value < 0 ? "\xE2\x98\x85" : ShortNumber(value);  // a star
         int px = static_cast<int>(static_cast<float>(size) * (text.size() <= 2 ? 0.46f : 0.34f));
         // Shrink long numbers until they fit the field.
         while (px > 8 && glyphs.MeasureText(text, px) > static_cast<int>(r * 1.35f))
@@ -324,6 +324,26 @@ Image SoftDot(int size) {
     return img;
 }
 
+Image Felt(glm::vec3 base, int size) {
+    Image img(size, size);
+    uint32_t seed = 12345u;
+    auto rnd = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        return static_cast<float>(seed >> 8) / static_cast<float>(1u << 24);
+    };
+    // Fine fibre noise on a tile that repeats without seams (noise only, no gradients).
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            float k = 0.9f + 0.12f * rnd();
+            glm::vec3 c = Shade(base, k);
+            img.Set(x, y,
+                    {static_cast<uint8_t>(c.r * 255.f), static_cast<uint8_t>(c.g * 255.f),
+                     static_cast<uint8_t>(c.b * 255.f), 255});
+        }
+    }
+    return img;
+}
+
 Image Planks(glm::vec3 base, int size) {
     Image img(size, size);
     const int planks = 4;
@@ -386,11 +406,15 @@ bool FromName(GlyphPainter& glyphs, const std::string& name, Image* out, std::st
         if (error) *error = "texture \"" + name + "\": " + why;
         return false;
     };
+    // Scene files may also write "coin_gold_10" or "felt": underscores stand for slashes.
+    std::string spec = name;
+    if (spec.find('/') == std::string::npos && !spec.ends_with(".png"))
+        std::replace(spec.begin(), spec.end(), '_', '/');
     std::vector<std::string> parts;
     size_t start = 0;
     for (;;) {
-        size_t slash = name.find('/', start);
-        parts.push_back(name.substr(start, slash == std::string::npos ? slash : slash - start));
+        size_t slash = spec.find('/', start);
+        parts.push_back(spec.substr(start, slash == std::string::npos ? slash : slash - start));
         if (slash == std::string::npos) break;
         start = slash + 1;
     }
@@ -407,6 +431,11 @@ bool FromName(GlyphPainter& glyphs, const std::string& name, Image* out, std::st
         std::copy(px, px + static_cast<size_t>(w) * h * 4, img.rgba.begin());
         stbi_image_free(px);
         *out = std::move(img);
+        return true;
+    }
+    if (kind == "coin" && parts.size() == 2) {
+        if (!needColour(1)) return fail("unknown colour");
+        *out = CoinFace(glyphs, -1, colour);  // no value: an emblem instead
         return true;
     }
     if (kind == "coin" && parts.size() == 3) {
@@ -436,6 +465,13 @@ bool FromName(GlyphPainter& glyphs, const std::string& name, Image* out, std::st
     if (kind == "planks" && parts.size() == 2) {
         if (!needColour(1)) return fail("unknown colour");
         *out = Planks(colour);
+        return true;
+    }
+    if (kind == "felt" && parts.size() <= 2) {
+        glm::vec3 base(0.5f);  // neutral: the material colour tints it
+        if (parts.size() == 2 && !needColour(1)) return fail("unknown colour");
+        if (parts.size() == 2) base = colour;
+        *out = Felt(base);
         return true;
     }
     if (name == "dot") {

@@ -59,6 +59,8 @@ Image CardFace(GlyphPainter& glyphs, const std::string& emoji, const std::string
                glm::vec3 base, int size = 256);
 // A soft round spot used by particles.
 Image SoftDot(int size = 64);
+// Fine cloth noise that tiles; a mid grey base lets the material colour show through.
+Image Felt(glm::vec3 base, int size = 128);
 // A tiling wood-like surface for the table.
 Image Planks(glm::vec3 base, int size = 256);
 
@@ -67,11 +69,12 @@ Image Planks(glm::vec3 base, int size = 256);
 bool ParseColor(const std::string& text, glm::vec3* out);
 
 // Makes a texture from its name, so scene files can ask for generated pictures:
-//   "coin/<colour>/<value>"                 a coin face
+//   "coin/<colour>/<value>"                 a coin face ("coin/<colour>": with a star)
 //   "token/<colour>/<emoji>"                a round token with an emoji
 //   "card/<colour>/<emoji>[/<caption>]"     a card front
 //   "emoji/<emoji>"                         the bare emoji
-//   "planks/<colour>", "dot"
+//   "planks/<colour>", "felt[/<colour>]", "dot"
+//   the same with underscores: "coin_gold_10", "felt"
 //   "<path>.png"                            a picture under the resources folder
 // False with the reason for names it cannot make.
 bool FromName(GlyphPainter& glyphs, const std::string& name, Image* out, std::string* error);

@@ -190,7 +190,11 @@ TEST(TextureGenTest, TexturesByName) {
         {"planks/wood", true},
         {"dot", true},
         {"emoji/\xF0\x9F\x92\xB0", true},
-        {"coin/gold", false},
+        {"coin/gold", true},     // no value: an emblem
+        {"coin_gold_10", true},  // the underscore spelling of scene files
+        {"felt", true},
+        {"felt_red", true},
+        {"coin/gold/5/6", false},
         {"coin/plaid/5", false},
         {"coin/gold/5x", false},
         {"coin/#12345z/5", false},

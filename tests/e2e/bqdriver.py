@@ -1,0 +1,108 @@
+"""Drives the game binary through --automation: one JSON line out, one JSON line back."""
+import json
+import os
+import queue
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+
+
+class Game:
+    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=()):
+        """`prefix` holds arguments that come before the game's own (a wrapper's)."""
+        self.timeout = timeout
+        self.data = tempfile.mkdtemp(prefix="bq-e2e-")
+        args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
+                "--fixed-dt", str(1.0 / 60.0)]
+        if headless:
+            args.append("--headless")
+        args += list(extra)
+        env = dict(os.environ)
+        env.setdefault("SDL_AUDIODRIVER", "dummy")
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, text=True, env=env)
+        self.lines = queue.Queue()
+        self.stderr = []
+        threading.Thread(target=self._read, daemon=True).start()
+        threading.Thread(target=self._read_err, daemon=True).start()
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.put(line)
+        self.lines.put(None)
+
+    def _read_err(self):
+        for line in self.proc.stderr:
+            self.stderr.append(line)
+
+    def send_raw(self, text):
+        """Sends one raw line and returns the parsed answer."""
+        self.proc.stdin.write(text + "\n")
+        self.proc.stdin.flush()
+        try:
+            line = self.lines.get(timeout=self.timeout)
+        except queue.Empty:
+            raise AssertionError("no answer to %r within %ss; stderr:\n%s"
+                                 % (text, self.timeout, "".join(self.stderr[-20:])))
+        if line is None:
+            raise AssertionError("game exited (rc=%s) on %r; stderr:\n%s"
+                                 % (self.proc.wait(), text, "".join(self.stderr[-20:])))
+        return json.loads(line)
+
+    def cmd(self, name, **fields):
+        fields["cmd"] = name
+        return self.send_raw(json.dumps(fields))
+
+    def ok(self, name, **fields):
+        answer = self.cmd(name, **fields)
+        if answer.get("ok") is not True:
+            raise AssertionError("%s %r failed: %r" % (name, fields, answer))
+        return answer
+
+    def state(self):
+        return self.ok("state")["state"]
+
+    def close(self):
+        try:
+            if self.proc.poll() is None:
+                try:
+                    self.cmd("quit")
+                except (AssertionError, BrokenPipeError, OSError):
+                    pass
+                try:
+                    self.proc.wait(timeout=20)
+                except subprocess.TimeoutExpired:
+                    self.proc.kill()
+                    self.proc.wait()
+        finally:
+            shutil.rmtree(self.data, ignore_errors=True)
+        return self.proc.returncode
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def binary():
+    if len(sys.argv) < 2:
+        sys.exit("usage: %s path/to/brimquay" % sys.argv[0])
+    return sys.argv[1]
+
+
+def run(tests):
+    """Runs test functions taking the binary path; prints a closing count line."""
+    exe = binary()
+    failed = 0
+    for t in tests:
+        try:
+            t(exe)
+            print("PASS", t.__name__)
+        except Exception as e:  # report every test, then fail the script
+            failed += 1
+            print("FAIL", t.__name__, "-", e)
+    print("%d passed, %d failed" % (len(tests) - failed, failed))
+    sys.exit(1 if failed else 0)
