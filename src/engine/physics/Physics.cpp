@@ -205,6 +205,8 @@ void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
             auto hull = std::make_unique<btConvexHullShape>();
             for (const auto& p : c.points)
                 hull->addPoint(ToBt(p * scale), false);
+            // Bullet pads hulls by their margin (0.04 by default), which would float them.
+            hull->setMargin(0.005f);
             hull->recalcLocalAabb();
             shape = std::move(hull);
             break;
