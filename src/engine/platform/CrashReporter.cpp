@@ -178,11 +178,15 @@ void AddReadableBacktrace(const fs::path& report) {
             name = (status == 0 && d) ? d : mangled;
             std::free(d);
         } else {
-            name = "?? " + line.substr(0, open == std::string::npos ? line.size() : open);
-            if (open != std::string::npos && close != std::string::npos)
-                name += " " + line.substr(open + 1, close - open - 1);
+            // No symbol: the module and its offset ("?? module +0x12").
+            name.assign("?? ");
+            name.append(line, 0, open == std::string::npos ? line.size() : open);
+            if (open != std::string::npos && close != std::string::npos) {
+                name.push_back(' ');
+                name.append(line, open + 1, close - open - 1);
+            }
         }
-        readable += "  " + name + "\n";
+        readable.append("  ").append(name).push_back('\n');
     }
     if (readable.empty()) return;
     std::ofstream out(report, std::ios::app);
