@@ -201,9 +201,10 @@ void InstallAutomation() {
         return nlohmann::json{{"clicked", path}};
     });
     Automation::AddStateProvider("ui", UiState);
-    // {"cmd":"openDialog","name":"DemoDialog","args":["text"]}: string and integer arguments.
+    // {"cmd":"openDialog","dialog":"DemoDialog","args":["text"]}: string, number and bool
+    // arguments.
     Automation::AddCommand("openDialog", [](const nlohmann::json& cmd) {
-        std::string name = cmd.value("name", std::string());
+        std::string name = cmd.value("dialog", std::string());
         DialogArgs args;
         if (cmd.contains("args") && cmd["args"].is_array()) {
             for (const auto& a : cmd["args"]) {
