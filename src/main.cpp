@@ -26,6 +26,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/DemoTable.h"
@@ -74,6 +75,7 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    bool offline = false;
     std::string sdkConfig;
     std::string analyticsLog;
     bool dev = false;
@@ -109,6 +111,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot,
                    "Windowed: write a PNG of the last frame to FILE when the run ends");
+    cli.add_flag("--offline", offline, "Behave as if the device had no network connection");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -135,6 +138,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    if (offline) engine::Reachability::SetDesktopReachable(false);
     {
         DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
         std::string err;

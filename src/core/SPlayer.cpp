@@ -291,26 +291,42 @@ void SPlayer::OnNewDay() {
         p->OnNewDay();
 }
 
+const std::vector<const char*>& SPlayer::StateKeys() {
+    static const std::vector<const char*> keys = {
+        "player", "pusherHand", "crazyMode",   "reward", "slot",
+        "world",  "game",       "mysteryItem", "redeem", "ad"};
+    return keys;
+}
+
+nlohmann::json SPlayer::StateJson(std::string_view key) const {
+    if (key == "player") {
+        const GameSdkData sdk = _gameSdkData ? *_gameSdkData : GameSdkData{};
+        return {
+            {"isInit", _isInit},
+            {"isRunning", _isRunning},
+            {"isGameInitFinish", _isGameInitFinish},
+            {"isInitAllPresenter", _isInitAllPresenter},
+            {"curTime", _curTime},
+            {"secondTickInterval", _secondTickInterval},
+            {"gameSdkData", sdk},
+        };
+    }
+    const SPresenter* p = nullptr;
+    if (key == "pusherHand") p = _pusherHand.get();
+    if (key == "crazyMode") p = _crazyMode.get();
+    if (key == "reward") p = _reward.get();
+    if (key == "slot") p = _slot.get();
+    if (key == "world") p = _world.get();
+    if (key == "game") p = _game.get();
+    if (key == "mysteryItem") p = _mysteryItem.get();
+    if (key == "redeem") p = _redeem.get();
+    if (key == "ad") p = _ad.get();
+    return p ? p->StateJson() : nlohmann::json();
+}
+
 nlohmann::json SPlayer::StateJson() const {
-    nlohmann::json j;
-    const GameSdkData sdk = _gameSdkData ? *_gameSdkData : GameSdkData{};
-    j["player"] = {
-        {"isInit", _isInit},
-        {"isRunning", _isRunning},
-        {"isGameInitFinish", _isGameInitFinish},
-        {"isInitAllPresenter", _isInitAllPresenter},
-        {"curTime", _curTime},
-        {"secondTickInterval", _secondTickInterval},
-        {"gameSdkData", sdk},
-    };
-    j["pusherHand"] = _pusherHand->StateJson();
-    j["crazyMode"] = _crazyMode->StateJson();
-    j["reward"] = _reward->StateJson();
-    j["slot"] = _slot->StateJson();
-    j["world"] = _world->StateJson();
-    j["game"] = _game->StateJson();
-    j["mysteryItem"] = _mysteryItem->StateJson();
-    j["redeem"] = _redeem->StateJson();
-    j["ad"] = _ad->StateJson();
+    nlohmann::json j = nlohmann::json::object();
+    for (const char* key : StateKeys())
+        j[key] = StateJson(key);
     return j;
 }

@@ -7,6 +7,7 @@
 #include <list>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -111,6 +112,9 @@ class SPlayer {
 
     // Every presenter's readable values for the automation "state" answer.
     nlohmann::json StateJson() const;
+    // One part of it: "player" or a presenter's accessor name ("game", "reward", ...).
+    nlohmann::json StateJson(std::string_view key) const;
+    static const std::vector<const char*>& StateKeys();
 
     const std::vector<SPresenter*>& presenters() const { return _presenters; }
 

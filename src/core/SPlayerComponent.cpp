@@ -24,11 +24,10 @@ void SPlayerComponent::Attach(engine::App& app) {
         if (SPlayer::hasInstance()) SPlayer::instance().Update();
     }));
     // Each part of the root's state under its own key of the automation "state" answer.
-    for (const char* key : {"player", "pusherHand", "crazyMode", "reward", "slot", "world", "game",
-                            "mysteryItem", "redeem", "ad"}) {
+    for (const char* key : SPlayer::StateKeys()) {
         engine::Automation::AddStateProvider(key, [key]() -> nlohmann::json {
             if (!SPlayer::hasInstance()) return nullptr;
-            return SPlayer::instance().StateJson()[key];
+            return SPlayer::instance().StateJson(key);
         });
     }
     // Notice handlers cannot be removed from the app; ones from an earlier attach go inert.
