@@ -26,6 +26,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Resources.h"
 #include "engine/platform/Time.h"
 #include "engine/scene/DemoTable.h"
@@ -33,6 +34,7 @@
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
     std::string resources;
     int64_t seed = -1;
     bool headless = false;
+    bool offline = false;
     std::string sdkConfig;
     std::string analyticsLog;
     bool dev = false;
@@ -108,6 +111,7 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", opt.fullscreen, "Start in full screen (F11 toggles)");
     cli.add_option("--screenshot", opt.screenshot,
                    "Windowed: write a PNG of the last frame to FILE when the run ends");
+    cli.add_flag("--offline", offline, "Behave as if the device had no network connection");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -134,6 +138,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    if (offline) engine::Reachability::SetDesktopReachable(false);
     {
         DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
         std::string err;
@@ -192,6 +197,7 @@ int main(int argc, char** argv) {
     engine::Screen::Set(static_cast<float>(opt.width), static_cast<float>(opt.height));
     engine::ViewCamera::Main().SetViewport(static_cast<float>(opt.width),
                                            static_cast<float>(opt.height));
+    UIHost::Install();  // before the window: it brings the UI fonts
     engine::WindowHost* window = nullptr;
     if (!opt.headless) {
         std::string werr;

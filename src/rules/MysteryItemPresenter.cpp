@@ -7,6 +7,7 @@
 #include "core/RandomUtil.h"
 #include "core/SPlayer.h"
 #include "engine/platform/Log.h"
+#include "sdk/GameStatisticsHelper.h"
 
 namespace {
 
@@ -274,7 +275,36 @@ MysteryItemPresenter::processWaitForRewardEntry() {
     return e;
 }
 
+void MysteryItemPresenter::CollectRewardItem(MysteryItemType itemType, int32_t flagIndex) {
+    auto& stats = GameStatisticsHelper::instance();
+    switch (itemType) {
+        case MysteryItemType::BundleDollar:
+            stats.ClickCollectBundleDollar(bundleDollarCount());
+            AddBundleDollar(1);
+            break;
+        case MysteryItemType::Chip:
+            if (flagIndex <= 0) flagIndex = RandomChipId();
+            stats.ClickCollectChip(chipCollectCount());
+            AddChip(flagIndex, 1);
+            break;
+        case MysteryItemType::Animal:
+            if (flagIndex <= 0) flagIndex = RandomAnimalId();
+            stats.ClickCollectAnimal(animalCollectCount());
+            AddAnimal(flagIndex, 1);
+            break;
+        case MysteryItemType::AmazonCard:
+            stats.ClickCollectAmazon(amazonCardCount());
+            AddAmazonCard(1);
+            break;
+        default:
+            spdlog::error("MysteryItemPresenter: cannot collect an item of kind {}",
+                          static_cast<int32_t>(itemType));
+            break;
+    }
+}
+
 nlohmann::json MysteryItemPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();  // asked before the save is bound
     auto counts = [](const std::optional<std::vector<int32_t>>& l) {
         return l ? nlohmann::json(*l) : nlohmann::json(nullptr);
     };

@@ -101,6 +101,10 @@ class MysteryItemPresenter : public SPresenter {
     const std::vector<MysteryItemRewardEntry>& waitForRewardList() const {
         return _data->waitForRewardList;
     }
+    // The player takes a presented item: reports the collection event with the count before
+    // adding, then adds the item. An id of 0 or less draws a valid one.
+    void CollectRewardItem(MysteryItemType itemType, int32_t flagIndex);
+
     void SpawnMysteryEntity() { listener.EmitEvent(EventType::OnSpawnMysteryEntity); }
 
     int64_t bundleDollarCountOnTable = 0;

@@ -4,6 +4,9 @@
 
 #include "RulesTestEnv.h"
 #include "rules/MysteryItemPresenter.h"
+#include "sdk/GameTagHelper.h"
+#include "sdk/SdkDesktopProxy.h"
+#include "sdk/SdkMgr.h"
 
 namespace {
 
@@ -211,6 +214,39 @@ TEST_F(MysteryItemTest, ForcedKindOnlyInTestModeAndOnlyOnce) {
     EXPECT_GE(forced->flagIndex, 1);
     EXPECT_EQ(mystery().nextRandomItemType, Type::Invalid);
     EXPECT_EQ(mystery().CalcSpawnItem(0, 0)->type, Type::BundleDollar);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MysteryItemTest, CollectingReportsTheCountBeforeAddingThenAdds) {
+    EnterPlay();
+    GameTagHelper::instance().CheckInit();
+    SdkDesktopProxy* sdk = SdkMgr::Instance().desktop();
+    ASSERT_NE(sdk, nullptr);
+    sdk->ClearEvents();
+    data().bundleDollar = 120;
+    mystery().CollectRewardItem(Type::BundleDollar, 0);
+    mystery().CollectRewardItem(Type::AmazonCard, 0);
+    mystery().CollectRewardItem(Type::Animal, 3);
+    mystery().CollectRewardItem(Type::Animal, 3);
+    mystery().CollectRewardItem(Type::Chip, 0);  // no id: a valid one is drawn
+    mystery().CollectRewardItem(Type::Invalid, 0);
+
+    std::vector<std::pair<std::string, std::string>> events;
+    for (const auto& e : sdk->events())
+        events.emplace_back(e.name, e.ebk1);
+    EXPECT_EQ(events, (std::vector<std::pair<std::string, std::string>>{{"get_package", "99"},
+                                                                        {"get_amazon", "0"},
+                                                                        {"get_animals", "0"},
+                                                                        {"get_animals", "1"},
+                                                                        {"get_counter", "0"}}));
+    EXPECT_EQ(data().bundleDollar, 121);
+    EXPECT_EQ(data().amazonCard, 1);
+    EXPECT_EQ(mystery().GetAnimalCount(3), 2);
+    EXPECT_EQ(mystery().chipCollectCount(), 1);
+    EXPECT_EQ(mystery().GetChipCount(mystery().invalidChipId()), 0);
 }
 
 }  // namespace

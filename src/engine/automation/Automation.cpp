@@ -8,6 +8,7 @@
 #include "engine/app/App.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Log.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Time.h"
 
 namespace engine {
@@ -143,8 +144,22 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
     } else if (name == "state") {
         out["state"] = State();
     } else if (name == "sdk") {
+        // {"network": false} switches the desktop network off; it belongs to the platform
+        // layer, so it works without an SDK hook and is not passed on to it.
+        Json rest = cmd;
+        if (auto n = cmd.find("network"); n != cmd.end()) {
+            if (!n->is_boolean()) throw AutomationError("'network' must be true or false");
+            Reachability::SetDesktopReachable(n->get<bool>());
+            out["network"] = Reachability::Get().IsReachable();
+            rest.erase("network");
+            rest.erase("cmd");
+            rest.erase("id");
+            if (rest.empty()) return out;
+            rest = cmd;
+            rest.erase("network");
+        }
         if (!_sdk) throw AutomationError("no SDK to drive");
-        Json r = _sdk(cmd);
+        Json r = _sdk(rest);
         if (r.is_object()) {
             out.update(r);
         } else if (!r.is_null()) {

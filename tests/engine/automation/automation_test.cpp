@@ -7,6 +7,7 @@
 
 #include "engine/app/App.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Reachability.h"
 #include "engine/platform/Time.h"
 
 namespace {
@@ -148,3 +149,23 @@ TEST_F(AutomationTest, PumpAnswersQueuedLinesInOrderAndStopsAtQuit) {
 }
 
 }  // namespace
+
+TEST_F(AutomationTest, SdkNetworkSwitchesTheDesktopReachability) {
+    engine::Reachability::Reset();
+    Json off = Run(R"({"cmd":"sdk","network":false})");
+    EXPECT_EQ(off["ok"], true) << off.dump();
+    EXPECT_EQ(off["network"], false);
+    EXPECT_FALSE(engine::Reachability::Get().IsReachable());
+    EXPECT_EQ(Run(R"({"cmd":"sdk","network":"off"})")["ok"], false);
+
+    // Other keys still reach the SDK hook, without the network switch.
+    Automation::SetSdkHandler([](const Json& cmd) {
+        return Json{{"sawNetwork", cmd.contains("network")}, {"offset", cmd["offset"]}};
+    });
+    Json on = Run(R"({"cmd":"sdk","network":true,"offset":5})");
+    EXPECT_EQ(on["network"], true);
+    EXPECT_EQ(on["sawNetwork"], false);
+    EXPECT_EQ(on["offset"], 5);
+    EXPECT_TRUE(engine::Reachability::Get().IsReachable());
+    engine::Reachability::Reset();
+}

@@ -1,0 +1,99 @@
+// Cost of the table snapshot: the once-per-second refresh from the items on the table (which
+// should allocate nothing once its buffers exist) and the data store's write of the snapshot.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <list>
+#include <new>
+
+#include "core/SDataManager.h"
+#include "core/SPlayer.h"
+#include "engine/platform/Prefs.h"
+#include "rules/WorldPresenter.h"
+
+// GCC pairs the inlined replacement delete with the library's new and warns wrongly.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+namespace {
+std::atomic<long long> g_allocs{0};
+}
+void* operator new(std::size_t n) {
+    g_allocs.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+struct TableItem {
+    EntityType kind;
+    int value;
+    float x, y, z;
+};
+
+std::list<TableItem> Table(int n) {
+    std::list<TableItem> items;
+    for (int i = 0; i < n; ++i)
+        items.push_back({i % 7 == 0 ? EntityType::GreenCoin : EntityType::GoldCoin, 1 + i % 5,
+                         static_cast<float>(i % 20) * 0.1f, 0.2f,
+                         static_cast<float>(i / 20) * 0.1f});
+    return items;
+}
+
+EntityShowInfo Info(const TableItem& t) {
+    EntityShowInfo e;
+    e.entityType = t.kind;
+    e.flagIndex = t.value;
+    e.position = {t.x, t.y, t.z};
+    e.rotation = glm::quat(1.f, 0.f, 0.f, 0.f);
+    return e;
+}
+
+WorldPresenter& FreshWorld() {
+    engine::Prefs::ResetInMemory();
+    SPlayer::ResetForTests();
+    SDataManager::ResetForTests();
+    WorldPresenter& w = SPlayer::world();
+    w.Init();
+    return w;
+}
+
+// Arg: items on the table.
+void BM_SnapshotRefresh(benchmark::State& state) {
+    WorldPresenter& world = FreshWorld();
+    auto table = Table(static_cast<int>(state.range(0)));
+    world.UpdateEntityDataList(table, Info);  // the buffers exist from the first refresh on
+    long long before = g_allocs.load();
+    for (auto _ : state) {
+        world.UpdateEntityDataList(table, Info);
+        benchmark::ClobberMemory();
+    }
+    state.counters["allocs_per_refresh"] = benchmark::Counter(
+        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations()));
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);
+
+// The frame in which the data store writes the snapshot (JSON, Base64, in-memory store).
+void BM_SnapshotSave(benchmark::State& state) {
+    WorldPresenter& world = FreshWorld();
+    auto table = Table(static_cast<int>(state.range(0)));
+    world.UpdateEntityDataList(table, Info);
+    auto& option = SDataManager::instance().worldDataOption;
+    for (auto _ : state) {
+        SDataManager::instance().SaveData(option);
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SnapshotSave)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

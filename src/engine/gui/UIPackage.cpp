@@ -1,0 +1,560 @@
+#include "engine/gui/UIPackage.h"
+
+#include <filesystem>
+#include <set>
+
+#include "engine/gui/GRoot.h"
+#include "engine/gui/Widgets.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Resources.h"
+
+namespace engine {
+
+namespace {
+using json = nlohmann::json;
+
+struct Registry {
+    std::map<std::string, std::unique_ptr<UIPackage>> packages;
+    std::set<std::string> failed;  // reported once, not reloaded on every lookup
+    std::map<std::string, std::function<GComponentPtr()>> extensions;
+    std::vector<std::string> errors;
+};
+Registry& Reg() {
+    static auto* r = new Registry();
+    return *r;
+}
+
+constexpr int kMaxDepth = 24;  // deeper nesting means an item that contains itself
+
+const std::set<std::string> kItemTypes = {"component", "image", "movieclip", "sound"};
+
+// Keys handled by the builder itself, not passed on as properties.
+const std::set<std::string> kStructuralKeys = {
+    "type",        "src",       "name",  "children", "controllers", "relations", "gears",
+    "transitions", "extension", "pages", "override", "mask",        "button",    "label",
+    "progress",    "slider",    "size",  "frames",   "interval",    "group"};
+
+struct Builder {
+    std::string address;  // for error messages
+
+    void Error(const std::string& where, const std::string& what) const {
+        ReportUIError(address + (where.empty() ? "" : " " + where), what);
+    }
+
+    static GComponentPtr NewComponent(const std::string& url, const std::string& ext) {
+        auto& exts = Reg().extensions;
+        if (auto it = exts.find(url); it != exts.end())
+            if (auto c = it->second()) return c;
+        if (ext == "button") return std::make_shared<GButton>();
+        if (ext == "label") return std::make_shared<GLabel>();
+        if (ext == "progress") return std::make_shared<GProgressBar>();
+        if (ext == "slider") return std::make_shared<GSlider>();
+        return std::make_shared<GComponent>();
+    }
+
+    void ApplyProps(GObject& obj, const json& def, const std::string& where) const {
+        for (auto it = def.begin(); it != def.end(); ++it) {
+            if (kStructuralKeys.count(it.key())) continue;
+            if (!obj.ApplyProperty(it.key(), it.value()))
+                Error(where, "unknown or malformed property '" + it.key() + "'");
+        }
+    }
+
+    GObjectPtr BuildItem(const PackageItem& item, int depth) const {
+        if (depth > kMaxDepth) {
+            ReportUIError(item.url(), "nested too deeply (does it contain itself?)");
+            return nullptr;
+        }
+        Builder b{item.url()};
+        const json& d = item.def;
+        if (item.type == "image") {
+            auto img = std::make_shared<GImage>();
+            img->SetVisual(Visual::FromJson(d));
+            img->SetSize(img->visual().size.x, img->visual().size.y);
+            img->SetResourceURL(item.url());
+            return img;
+        }
+        if (item.type == "movieclip") {
+            auto mc = std::make_shared<GMovieClip>();
+            std::vector<Visual> frames;
+            if (d.contains("frames") && d["frames"].is_array())
+                for (const auto& f : d["frames"])
+                    frames.push_back(Visual::FromJson(f));
+            else
+                b.Error("", "a movie clip needs a \"frames\" array");
+            mc->SetFrames(std::move(frames), d.value("interval", 0.1f));
+            mc->SetResourceURL(item.url());
+            return mc;
+        }
+        if (item.type != "component") {
+            ReportUIError(item.url(), "a " + item.type + " item cannot be shown");
+            return nullptr;
+        }
+        std::string ext = d.value("extension", std::string());
+        GComponentPtr com = NewComponent(item.url(), ext);
+        com->SetResourceURL(item.url());
+        b.BuildComponent(*com, d, depth);
+        json extDef = json::object();
+        if (!ext.empty() && d.contains(ext) && d[ext].is_object()) extDef = d[ext];
+        com->ConstructExtension(extDef);
+        com->OnConstruct();
+        return com;
+    }
+
+    void BuildComponent(GComponent& com, const json& d, int depth) const {
+        if (d.contains("size")) {
+            const json& s = d["size"];
+            if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
+                com.SetSize(s[0].get<float>(), s[1].get<float>());
+            else
+                Error("", "\"size\" must be [width, height]");
+        }
+        if (d.contains("controllers")) {
+            const json& cs = d["controllers"];
+            if (!cs.is_array()) {
+                Error("", "\"controllers\" must be an array");
+            } else {
+                for (size_t i = 0; i < cs.size(); ++i) {
+                    const json& c = cs[i];
+                    if (!c.is_object() || !c.contains("name") || !c["name"].is_string() ||
+                        !c.contains("pages") || !c["pages"].is_array()) {
+                        Error("controllers[" + std::to_string(i) + "]",
+                              "needs a name and a pages array");
+                        continue;
+                    }
+                    std::vector<std::string> pages;
+                    for (const auto& p : c["pages"])
+                        if (p.is_string()) pages.push_back(p.get<std::string>());
+                    com.AddController(c["name"].get<std::string>(), std::move(pages));
+                }
+            }
+        }
+        std::vector<std::pair<GObject*, const json*>> built;
+        if (d.contains("children")) {
+            const json& ch = d["children"];
+            if (!ch.is_array()) {
+                Error("", "\"children\" must be an array");
+            } else {
+                for (size_t i = 0; i < ch.size(); ++i) {
+                    std::string where = "children[" + std::to_string(i) + "]";
+                    if (ch[i].is_object() && ch[i].contains("name") && ch[i]["name"].is_string())
+                        where += " '" + ch[i]["name"].get<std::string>() + "'";
+                    GObjectPtr c = BuildChild(ch[i], where, depth);
+                    if (!c) continue;
+                    com.AddChild(c);
+                    built.emplace_back(c.get(), &ch[i]);
+                }
+            }
+        }
+        // Links between siblings come after every child exists.
+        for (auto& [obj, def] : built)
+            Link(com, *obj, *def);
+        if (d.contains("mask") && d["mask"].is_string()) {
+            if (GObject* m = com.GetChild(d["mask"].get<std::string>()))
+                com.SetMask(m);
+            else
+                Error("", "mask child '" + d["mask"].get<std::string>() + "' does not exist");
+        }
+        if (d.contains("overflow") && d["overflow"].is_string()) {
+            std::string o = d["overflow"];
+            com.SetOverflow(o == "scroll"   ? Overflow::Scroll
+                            : o == "hidden" ? Overflow::Hidden
+                                            : Overflow::Visible);
+        }
+        if (d.contains("opaque") && d["opaque"].is_boolean())
+            com.SetOpaque(d["opaque"].get<bool>());
+        if (d.contains("transitions") && d["transitions"].is_array()) {
+            for (const auto& t : d["transitions"])
+                BuildTransition(com, t);
+        }
+        if (d.contains("controllers") && d["controllers"].is_array()) {
+            for (const auto& c : d["controllers"]) {
+                if (!c.is_object() || !c.contains("name") || !c["name"].is_string()) continue;
+                Controller* ctrl = com.GetController(c["name"].get<std::string>());
+                if (!ctrl) continue;
+                int sel = c.value("selected", 0);
+                if (sel != 0) ctrl->SetSelectedIndex(sel);
+                com.ApplyController(*ctrl);
+            }
+        }
+    }
+
+    void BuildTransition(GComponent& com, const json& t) const {
+        if (!t.is_object() || !t.contains("name") || !t["name"].is_string() ||
+            !t.contains("items") || !t["items"].is_array()) {
+            Error("transitions", "each transition needs a name and an items array");
+            return;
+        }
+        std::vector<Transition::Item> items;
+        for (const auto& it : t["items"]) {
+            if (!it.is_object()) continue;
+            Transition::Item item;
+            item.target = it.value("target", std::string());
+            item.prop = it.value("prop", std::string());
+            item.time = it.value("time", 0.f);
+            item.duration = it.value("duration", 0.f);
+            if (it.contains("ease") && it["ease"].is_string() &&
+                !ParseEase(it["ease"].get<std::string>(), &item.ease))
+                Error("transition '" + t["name"].get<std::string>() + "'",
+                      "unknown ease " + it["ease"].dump());
+            if (it.contains("from")) item.from = it["from"];
+            item.to = it.value("to", json());
+            items.push_back(std::move(item));
+        }
+        com.AddTransition(t["name"].get<std::string>(), std::move(items));
+    }
+
+    GObjectPtr BuildChild(const json& def, const std::string& where, int depth) const {
+        if (!def.is_object()) {
+            Error(where, "must be an object");
+            return nullptr;
+        }
+        GObjectPtr obj;
+        if (def.contains("src")) {
+            if (!def["src"].is_string()) {
+                Error(where, "\"src\" must be a string");
+                return nullptr;
+            }
+            std::string src = def["src"];
+            std::string url = src;
+            if (src.rfind("ui://", 0) != 0) {
+                std::string pkg, item;
+                UIPackage::ParseURL(address, &pkg, &item);
+                url = UIPackage::URL(pkg, src);
+            }
+            const PackageItem* it = UIPackage::GetItemByURL(url);
+            if (!it) {
+                Error(where, "refers to " + url + ", which does not exist");
+                return nullptr;
+            }
+            obj = BuildItem(*it, depth + 1);
+            if (!obj) return nullptr;
+        } else {
+            std::string type = def.value("type", std::string());
+            if (type == "graph")
+                obj = std::make_shared<GGraph>();
+            else if (type == "image")
+                obj = std::make_shared<GImage>();
+            else if (type == "text")
+                obj = std::make_shared<GTextField>();
+            else if (type == "richtext")
+                obj = std::make_shared<GRichTextField>();
+            else if (type == "input")
+                obj = std::make_shared<GTextInput>();
+            else if (type == "loader")
+                obj = std::make_shared<GLoader>();
+            else if (type == "movieclip")
+                obj = std::make_shared<GMovieClip>();
+            else if (type == "list")
+                obj = std::make_shared<GList>();
+            else if (type == "group")
+                obj = std::make_shared<GGroup>();
+            else if (type == "component") {
+                std::string ext = def.value("extension", std::string());
+                GComponentPtr com = NewComponent("", ext);
+                BuildComponent(*com, def, depth + 1);
+                json extDef = json::object();
+                if (!ext.empty() && def.contains(ext) && def[ext].is_object()) extDef = def[ext];
+                com->ConstructExtension(extDef);
+                obj = com;
+            } else {
+                Error(where, type.empty() ? "needs a \"type\" or a \"src\""
+                                          : "unknown type '" + type + "'");
+                return nullptr;
+            }
+        }
+        if (def.contains("name") && def["name"].is_string())
+            obj->SetName(def["name"].get<std::string>());
+        bool inlineComponent =
+            !def.contains("src") && def.value("type", std::string()) == "component";
+        if (def.contains("size") && !inlineComponent) {
+            const json& s = def["size"];
+            if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
+                obj->SetSize(s[0].get<float>(), s[1].get<float>());
+            else
+                Error(where, "\"size\" must be [width, height]");
+        }
+        if (auto* mc = obj->asMovieClip();
+            mc && def.contains("frames") && def["frames"].is_array()) {
+            std::vector<Visual> frames;
+            for (const auto& f : def["frames"])
+                frames.push_back(Visual::FromJson(f));
+            mc->SetFrames(std::move(frames), def.value("interval", 0.1f));
+        }
+        if (auto* img = obj->asImage(); img && !def.contains("src")) {
+            Visual v = Visual::FromJson(def);
+            v.size = obj->size();
+            img->SetVisual(v);
+        }
+        // Fill mode and the like before the address so that autoSize sees them.
+        ApplyProps(*obj, def, where);
+        if (def.contains("pages") && def["pages"].is_object() && obj->asCom()) {
+            for (auto it = def["pages"].begin(); it != def["pages"].end(); ++it) {
+                Controller* c = obj->asCom()->GetController(it.key());
+                if (!c || !it.value().is_string() ||
+                    !c->SetSelectedPage(it.value().get<std::string>()))
+                    Error(where, "cannot select page " + it.value().dump() + " of controller '" +
+                                     it.key() + "'");
+            }
+        }
+        if (def.contains("override") && def["override"].is_object() && obj->asCom()) {
+            for (auto it = def["override"].begin(); it != def["override"].end(); ++it) {
+                GObject* inner = obj->asCom()->GetChildByPath(it.key());
+                if (!inner || !it.value().is_object()) {
+                    Error(where, "override of missing child '" + it.key() + "'");
+                    continue;
+                }
+                ApplyProps(*inner, it.value(), where + " override '" + it.key() + "'");
+            }
+        }
+        return obj;
+    }
+
+    void Link(GComponent& com, GObject& obj, const json& def) const {
+        std::string where = "child '" + obj.name() + "'";
+        if (def.contains("relations")) {
+            const json& rs = def["relations"];
+            if (!rs.is_array()) {
+                Error(where, "\"relations\" must be an array");
+            } else {
+                for (const auto& r : rs) {
+                    std::string target = r.is_object() ? r.value("target", std::string()) : "";
+                    std::string type = r.is_object() ? r.value("type", std::string()) : "";
+                    RelationType rt;
+                    if (!ParseRelationType(type, &rt)) {
+                        Error(where, "unknown relation '" + type + "'");
+                        continue;
+                    }
+                    GObject* t =
+                        target.empty() ? static_cast<GObject*>(&com) : com.GetChild(target);
+                    if (!t) {
+                        Error(where, "relation target '" + target + "' does not exist");
+                        continue;
+                    }
+                    obj.AddRelation(t, rt);
+                }
+            }
+        }
+        if (def.contains("group") && def["group"].is_string()) {
+            GObject* g = com.GetChild(def["group"].get<std::string>());
+            if (g && g->asGroup())
+                obj.SetGroup(g->asGroup());
+            else
+                Error(where, "group '" + def["group"].get<std::string>() + "' does not exist");
+        }
+        if (def.contains("gears")) {
+            const json& gs = def["gears"];
+            if (!gs.is_array()) {
+                Error(where, "\"gears\" must be an array");
+                return;
+            }
+            for (const auto& g : gs) {
+                if (!g.is_object() || !g.contains("controller") || !g["controller"].is_string() ||
+                    !g.contains("prop") || !g["prop"].is_string() || !g.contains("pages")) {
+                    Error(where, "a gear needs controller, prop and pages");
+                    continue;
+                }
+                GObject::Gear gear;
+                gear.controller = g["controller"];
+                gear.prop = g["prop"];
+                if (!com.GetController(gear.controller)) {
+                    Error(where, "gear controller '" + gear.controller + "' does not exist");
+                    continue;
+                }
+                const json& pages = g["pages"];
+                if (pages.is_array()) {  // display rule: shown on these pages
+                    for (const auto& p : pages)
+                        if (p.is_string())
+                            gear.pages.emplace_back(p.get<std::string>(),
+                                                    std::make_shared<json>(true));
+                } else if (pages.is_object()) {
+                    for (auto it = pages.begin(); it != pages.end(); ++it)
+                        gear.pages.emplace_back(it.key(), std::make_shared<json>(it.value()));
+                }
+                if (g.contains("default")) gear.fallback = std::make_shared<json>(g["default"]);
+                obj.AddGear(std::move(gear));
+            }
+        }
+    }
+};
+}  // namespace
+
+void ReportUIError(const std::string& address, const std::string& what) {
+    std::string msg = address + ": " + what;
+    spdlog::error("UI package: {}", msg);
+    auto& e = Reg().errors;
+    if (e.size() < 1000) e.push_back(msg);
+}
+
+const std::vector<std::string>& UIPackage::errors() {
+    return Reg().errors;
+}
+
+void UIPackage::ClearErrors() {
+    Reg().errors.clear();
+}
+
+bool UIPackage::ParseURL(const std::string& url, std::string* pkg, std::string* item) {
+    if (url.rfind("ui://", 0) != 0) return false;
+    std::string rest = url.substr(5);
+    size_t slash = rest.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= rest.size()) return false;
+    if (pkg) *pkg = rest.substr(0, slash);
+    if (item) *item = rest.substr(slash + 1);
+    return true;
+}
+
+UIPackage* UIPackage::AddPackageFromText(const std::string& name, const std::string& text) {
+    auto& reg = Reg();
+    std::string addr = "ui://" + name;
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded()) {
+        ReportUIError(addr, "the package file is not valid JSON");
+        reg.failed.insert(name);
+        return nullptr;
+    }
+    if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_object()) {
+        ReportUIError(addr, "the package file needs an \"items\" object");
+        reg.failed.insert(name);
+        return nullptr;
+    }
+    auto pkg = std::make_unique<UIPackage>();
+    pkg->_name = name;
+    for (auto it = doc["items"].begin(); it != doc["items"].end(); ++it) {
+        std::string iaddr = URL(name, it.key());
+        if (!it.value().is_object()) {
+            ReportUIError(iaddr, "an item must be an object");
+            continue;
+        }
+        std::string type = it.value().value("type", std::string("component"));
+        if (!kItemTypes.count(type)) {
+            ReportUIError(iaddr, "unknown item type '" + type + "'");
+            continue;
+        }
+        pkg->_items[it.key()] = PackageItem{name, it.key(), type, it.value()};
+    }
+    reg.failed.erase(name);
+    auto* raw = pkg.get();
+    reg.packages[name] = std::move(pkg);
+    return raw;
+}
+
+UIPackage* UIPackage::AddPackage(const std::string& name) {
+    auto& reg = Reg();
+    if (auto it = reg.packages.find(name); it != reg.packages.end()) return it->second.get();
+    if (reg.failed.count(name)) return nullptr;
+    std::string rel = "ui/" + name + ".json";
+    auto text = Resources::ReadText(rel);
+    if (!text) {
+        ReportUIError("ui://" + name, "package file " + rel + " is missing");
+        reg.failed.insert(name);
+        return nullptr;
+    }
+    return AddPackageFromText(name, *text);
+}
+
+UIPackage* UIPackage::GetByName(const std::string& name) {
+    auto& reg = Reg();
+    auto it = reg.packages.find(name);
+    return it == reg.packages.end() ? nullptr : it->second.get();
+}
+
+void UIPackage::RemovePackage(const std::string& name) {
+    Reg().packages.erase(name);
+    Reg().failed.erase(name);
+}
+
+void UIPackage::RemoveAllPackages() {
+    Reg().packages.clear();
+    Reg().failed.clear();
+}
+
+const PackageItem* UIPackage::FindItem(const std::string& item) const {
+    auto it = _items.find(item);
+    return it == _items.end() ? nullptr : &it->second;
+}
+
+std::vector<std::string> UIPackage::itemNames() const {
+    std::vector<std::string> n;
+    for (const auto& [k, v] : _items)
+        n.push_back(k);
+    return n;
+}
+
+const PackageItem* UIPackage::GetItem(const std::string& pkg, const std::string& item) {
+    UIPackage* p = AddPackage(pkg);
+    if (!p) return nullptr;
+    const PackageItem* it = p->FindItem(item);
+    if (!it) ReportUIError(URL(pkg, item), "no such item in the package");
+    return it;
+}
+
+const PackageItem* UIPackage::GetItemByURL(const std::string& url) {
+    std::string pkg, item;
+    if (!ParseURL(url, &pkg, &item)) {
+        ReportUIError(url.empty() ? "(empty address)" : url, "not a ui://package/item address");
+        return nullptr;
+    }
+    return GetItem(pkg, item);
+}
+
+bool UIPackage::Exists(const std::string& url) {
+    std::string pkg, item;
+    if (!ParseURL(url, &pkg, &item)) return false;
+    UIPackage* p = GetByName(pkg);
+    if (!p && !Reg().failed.count(pkg) && Resources::Exists("ui/" + pkg + ".json"))
+        p = AddPackage(pkg);
+    return p && p->FindItem(item);
+}
+
+GObjectPtr UIPackage::CreateObject(const std::string& pkg, const std::string& item) {
+    const PackageItem* it = GetItem(pkg, item);
+    if (!it) return nullptr;
+    GObjectPtr obj = Builder{it->url()}.BuildItem(*it, 0);
+    if (obj && obj->name().empty()) obj->SetName(item);
+    return obj;
+}
+
+GObjectPtr UIPackage::CreateObjectFromURL(const std::string& url) {
+    std::string pkg, item;
+    if (!ParseURL(url, &pkg, &item)) {
+        ReportUIError(url.empty() ? "(empty address)" : url, "not a ui://package/item address");
+        return nullptr;
+    }
+    return CreateObject(pkg, item);
+}
+
+void UIPackage::SetExtension(const std::string& url, std::function<GComponentPtr()> make) {
+    Reg().extensions[url] = std::move(make);
+}
+
+void UIPackage::ClearExtensions() {
+    Reg().extensions.clear();
+}
+
+std::string UIPackage::CollectTexts() {
+    std::string all;
+    std::error_code ec;
+    auto dir = Resources::PathOf("ui");
+    if (!std::filesystem::is_directory(dir, ec)) return all;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+        if (e.path().extension() != ".json") continue;
+        auto text = Resources::ReadText("ui/" + e.path().filename().string());
+        if (!text) continue;
+        json doc = json::parse(*text, nullptr, false);
+        if (doc.is_discarded()) continue;
+        std::vector<const json*> stack{&doc};
+        while (!stack.empty()) {
+            const json* j = stack.back();
+            stack.pop_back();
+            if (j->is_string())
+                all += j->get<std::string>();
+            else if (j->is_structured())
+                for (const auto& c : *j)
+                    stack.push_back(&c);
+        }
+    }
+    return all;
+}
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+#include "ui/UIHost.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/SAudioManager.h"
+#include "engine/app/App.h"
+#include "engine/app/WindowHost.h"
+#include "engine/gfx/TextureGen.h"
+#include "engine/gui/GRoot.h"
+#include "engine/gui/UIRenderer.h"
+#include "engine/input/Input.h"
+#include "engine/input/Screen.h"
+#include "engine/platform/Log.h"
+#include "engine/platform/Time.h"
+
+namespace UIHost {
+
+namespace {
+using namespace engine;
+
+struct State {
+    bool installed = false;
+    std::vector<int> callbacks;
+    std::vector<int> inputHandles;
+    // Pointers that began on the UI stay with the UI until they end.
+    std::vector<int> uiPointers;
+    std::unique_ptr<GlyphPainter> glyphs;
+    struct Tex {
+        GLuint id = 0;
+        ImVec2 size;
+    };
+    std::map<std::string, Tex> textures;
+    bool textInput = false;
+};
+State& S() {
+    static auto* s = new State();
+    return *s;
+}
+
+ImTextureID Picture(const std::string& url, ImVec2* size) {
+    if (!ImGui::GetCurrentContext()) return ImTextureID{};  // no window, no GL
+    State& s = S();
+    if (auto it = s.textures.find(url); it != s.textures.end()) {
+        if (size) *size = it->second.size;
+        return reinterpret_cast<ImTextureID>(static_cast<intptr_t>(it->second.id));
+    }
+    if (!s.glyphs) {
+        s.glyphs = std::make_unique<GlyphPainter>();
+        std::string err;
+        s.glyphs->LoadText(fonts::kSansBold, &err);
+        s.glyphs->LoadEmoji(fonts::kEmoji, &err);
+    }
+    // "emoji:🪙" is the bare emoji; anything else is a generated or packaged picture by name.
+    std::string name = url.rfind("emoji:", 0) == 0 ? "emoji/" + url.substr(6) : url;
+    Image img;
+    std::string err;
+    State::Tex tex;
+    if (textures::FromName(*s.glyphs, name, &img, &err) && !img.empty()) {
+        glGenTextures(1, &tex.id);
+        glBindTexture(GL_TEXTURE_2D, tex.id);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, img.width, img.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     img.rgba.data());
+        tex.size = ImVec2(static_cast<float>(img.width), static_cast<float>(img.height));
+    } else {
+        spdlog::warn("UI: no picture for {}: {}", url, err);
+    }
+    s.textures[url] = tex;  // failures are remembered too, so they are reported once
+    if (size) *size = tex.size;
+    return tex.id ? reinterpret_cast<ImTextureID>(static_cast<intptr_t>(tex.id)) : ImTextureID{};
+}
+
+TouchPhase ToPhase(PointerPhase p) {
+    switch (p) {
+        case PointerPhase::Began:
+            return TouchPhase::Began;
+        case PointerPhase::Moved:
+            return TouchPhase::Moved;
+        case PointerPhase::Ended:
+            return TouchPhase::Ended;
+        case PointerPhase::Cancelled:
+            return TouchPhase::Cancelled;
+    }
+    return TouchPhase::Cancelled;
+}
+
+void SyncWindowSize() {
+    GRoot::inst().SetWindowSize(static_cast<int>(Screen::width()),
+                                static_cast<int>(Screen::height()));
+}
+
+bool OnPointer(const PointerEvent& e) {
+    SyncWindowSize();
+    GRoot& root = GRoot::inst();
+    State& s = S();
+    auto held = std::find(s.uiPointers.begin(), s.uiPointers.end(), e.id);
+    if (e.phase == PointerPhase::Began) {
+        bool onUI = root.ObjectUnderPoint({e.x, e.y}) != nullptr;
+        root.HandleTouch(TouchPhase::Began, {e.x, e.y}, e.id);
+        if (!onUI) return false;
+        if (held == s.uiPointers.end()) s.uiPointers.push_back(e.id);
+        return true;
+    }
+    if (held == s.uiPointers.end()) return false;
+    root.HandleTouch(ToPhase(e.phase), {e.x, e.y}, e.id);
+    if (e.phase == PointerPhase::Ended || e.phase == PointerPhase::Cancelled)
+        s.uiPointers.erase(held);
+    return true;
+}
+
+void OnKey(Key k) {
+    GRoot& root = GRoot::inst();
+    switch (k) {
+        case Key::Backspace:
+            root.HandleKey(EditKey::Backspace);
+            break;
+        case Key::Delete:
+            root.HandleKey(EditKey::Delete);
+            break;
+        case Key::Enter:
+            root.HandleKey(EditKey::Enter);
+            break;
+        case Key::Left:
+            root.HandleKey(EditKey::Left);
+            break;
+        case Key::Right:
+            root.HandleKey(EditKey::Right);
+            break;
+        case Key::Home:
+            root.HandleKey(EditKey::Home);
+            break;
+        case Key::End:
+            root.HandleKey(EditKey::End);
+            break;
+        default:
+            break;
+    }
+}
+}  // namespace
+
+void Install() {
+    State& s = S();
+    if (s.installed) return;
+    s.installed = true;
+    App& app = App::instance();
+    SyncWindowSize();
+    s.callbacks.push_back(app.AddCallback(FramePhase::Tweens, [] {
+        TweenManager::UpdateFromFrameTime();
+        GRoot::inst().Update(Time::deltaTime());
+        // Phones show their keyboard while a text field has the focus.
+        bool wantText = GRoot::inst().focus() && GRoot::inst().focus()->asTextInput();
+        if (wantText != S().textInput) {
+            S().textInput = wantText;
+            if (wantText)
+                Input::instance().StartTextInput();
+            else
+                Input::instance().StopTextInput();
+        }
+    }));
+    s.callbacks.push_back(app.AddCallback(FramePhase::DrawUI, [] {
+        if (!ImGui::GetCurrentContext()) return;  // headless: nothing to draw into
+        SyncWindowSize();
+        UIRenderer::Draw(ImGui::GetBackgroundDrawList());
+    }));
+    Input& in = Input::instance();
+    s.inputHandles.push_back(in.AddPointerListener(OnPointer, -100));
+    s.inputHandles.push_back(
+        in.AddTextListener([](const std::string& t) { GRoot::inst().HandleText(t); }));
+    s.inputHandles.push_back(in.AddKeyListener(OnKey));
+    WindowHost::SetFontLoader([] {
+        std::string err;
+        if (!UIRenderer::LoadFonts(ImGui::GetIO().Fonts, &err)) spdlog::warn("UI: {}", err);
+    });
+    UIRenderer::SetImageProvider(Picture);
+    Clipboard::Install(
+        [] {
+            if (!SDL_WasInit(SDL_INIT_VIDEO) || !SDL_HasClipboardText()) return std::string();
+            char* t = SDL_GetClipboardText();
+            std::string out = t ? t : "";
+            SDL_free(t);
+            return out;
+        },
+        [](const std::string& t) {
+            if (SDL_WasInit(SDL_INIT_VIDEO)) SDL_SetClipboardText(t.c_str());
+        });
+    GRoot::inst().SetSoundPlayer([](const std::string& url, float volume) {
+        SAudioManager::PlayUIPackageSound(url, volume);
+    });
+}
+
+void Uninstall() {
+    State& s = S();
+    if (!s.installed) return;
+    for (int h : s.callbacks)
+        App::instance().RemoveCallback(h);
+    for (int h : s.inputHandles)
+        Input::instance().Remove(h);
+    s.callbacks.clear();
+    s.inputHandles.clear();
+    s.uiPointers.clear();
+    GRoot::inst().SetSoundPlayer(nullptr);
+    UIRenderer::SetImageProvider(nullptr);
+    Clipboard::Install(nullptr, nullptr);
+    s.installed = false;
+}
+
+}  // namespace UIHost

@@ -1,0 +1,93 @@
+// A fatal signal leaves a crash report with a backtrace, and the next start finds it.
+#include "engine/platform/CrashReporter.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "support/TempDir.h"
+
+namespace fs = std::filesystem;
+
+// Kept out of line and exported so the backtrace can name it.
+__attribute__((noinline)) void BrimquayCrashProbe(int sig);
+void BrimquayCrashProbe(int sig) {
+    if (sig == SIGABRT) std::abort();
+    if (sig == SIGSEGV) {
+        volatile int* volatile p = nullptr;
+        *p = 1;  // a real invalid access
+    }
+    std::raise(sig);
+}
+
+namespace {
+std::string ReadAll(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+}  // namespace
+
+TEST(CrashReporterTest, FatalSignalInAChildLeavesAReportWithABacktrace) {
+    struct Case {
+        int sig;
+        const char* line;
+    };
+    const Case cases[] = {{SIGSEGV, "signal: 11 SIGSEGV"},
+                          {SIGABRT, "signal: 6 SIGABRT"},
+                          {SIGFPE, "signal: 8 SIGFPE"}};
+    for (const Case& c : cases) {
+        bqtest::TempDir dir;
+        const fs::path crashes = dir.path() / "crashes";
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            engine::CrashReporter::SetReportDir(crashes);
+            std::string err;
+            if (!engine::CrashReporter::Start("test-app", &err)) _exit(3);
+            BrimquayCrashProbe(c.sig);
+            _exit(4);  // not reached
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        // The child still dies of its signal, so its parent sees the real cause.
+        ASSERT_TRUE(WIFSIGNALED(status)) << "child exit " << WEXITSTATUS(status);
+        EXPECT_EQ(WTERMSIG(status), c.sig);
+
+        std::vector<fs::path> reports;
+        for (const auto& e : fs::directory_iterator(crashes))
+            if (e.path().filename().string().rfind("crash-", 0) == 0) reports.push_back(e.path());
+        ASSERT_EQ(reports.size(), 1u) << c.line;
+        const std::string text = ReadAll(reports[0]);
+        EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        EXPECT_NE(text.find("app id: test-app"), std::string::npos);
+        EXPECT_NE(text.find("backtrace:\n"), std::string::npos);
+        EXPECT_NE(text.find("BrimquayCrashProbe"), std::string::npos) << text;
+        EXPECT_NE(text.find("end of report"), std::string::npos);
+
+        // The next start is told once where the report is.
+        engine::CrashReporter::SetReportDir(crashes);
+        auto told = engine::CrashReporter::TakeUnannouncedReports();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0], reports[0]);
+        EXPECT_NE(engine::CrashReporter::NoticeText(told).find(reports[0].string()),
+                  std::string::npos);
+        EXPECT_TRUE(engine::CrashReporter::TakeUnannouncedReports().empty());
+        engine::CrashReporter::SetReportDir({});
+    }
+}
+
+TEST(CrashReporterTest, NoFolderMeansNoReporter) {
+    engine::CrashReporter::SetReportDir({});
+    std::string err;
+    EXPECT_FALSE(engine::CrashReporter::Start("x", &err));
+    EXPECT_FALSE(engine::CrashReporter::started());
+    EXPECT_TRUE(engine::CrashReporter::TakeUnannouncedReports().empty());
+}
