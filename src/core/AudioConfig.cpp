@@ -4,6 +4,9 @@
 #include "core/SAudioManager.h"
 #include "core/SPlayer.h"
 #include "engine/platform/Log.h"
+#include "rules/CrazyModePresenter.h"
+#include "rules/RewardPresenter.h"
+#include "rules/SlotPresenter.h"
 
 namespace {
 // Variety among equal sounds must not draw from the game's generator: a run with sound off
@@ -70,7 +73,20 @@ void AudioConfig::Awake() {
     SAudioManager::SetMainBackgroundMusic(mainBackgroundMusic());
 }
 
-void AudioConfig::Start() {}
+void AudioConfig::Start() {
+    // Owner `this`: OnDestroy drops all of them at once.
+    CrazyModePresenter::Listener& crazy = SPlayer::crazyMode().listener;
+    crazy.OnEnterCrazyMode(this, [] { OnCrazyModeEnter(); });
+    crazy.OnExitCrazyMode(this, [] { OnCrazyModeExit(); });
+    SlotPresenter::Listener& slot = SPlayer::slot().listener;
+    slot.OnStartSpin(this, [] { OnSpinStart(); });
+    slot.OnSpinEntryReadyEnd(this, [] { OnSpinEntryReadyEnd(); });
+    slot.OnSpinEntryAllEnd(this, [] { OnSpinEntryAllEnd(SPlayer::slot().bonusResult().isWin); });
+    slot.OnEntityEnterSlotArea(this, [] { OnEntityEnterSlotArea(); });
+    RewardPresenter::Listener& reward = SPlayer::reward().listener;
+    reward.OnGoldFlyEffectFinish(this, [] { OnGoldFlyEffectFinish(); });
+    reward.OnCashFlyEffectFinish(this, [] { OnCashFlyEffectFinish(); });
+}
 
 void AudioConfig::OnDestroy() {
     SPlayer::RemoveAllListener(this);

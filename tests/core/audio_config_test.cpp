@@ -9,6 +9,9 @@
 #include "engine/audio/Audio.h"
 #include "engine/platform/Prefs.h"
 #include "engine/scene/SceneLoader.h"
+#include "rules/CrazyModePresenter.h"
+#include "rules/RewardPresenter.h"
+#include "rules/SlotPresenter.h"
 
 using engine::Audio;
 using engine::AudioBus;
@@ -80,6 +83,26 @@ TEST_F(AudioConfigTest, ReactionsPlayTheirSounds) {
     SAudioManager::instance().Update(0.1f);
     AudioConfig::OnGoldFlyEffectFinish();
     EXPECT_EQ(Audio::PlayCount(AudioBus::Interface), 4);
+}
+
+TEST_F(AudioConfigTest, PresenterEventsPlayWhileTheSceneLives) {
+    _scene = engine::SceneLoader::FromText(
+        "t", R"({"objects": [{"name": "Audio", "components": [{"type": "AudioConfig"}]}]})",
+        "scenes/t.json");
+    _scene->Start();
+    _scene->Update(0.016f);  // Start runs before the first update
+    SPlayer::crazyMode().listener.EmitEvent(CrazyModePresenter::EventType::OnEnterCrazyMode);
+    EXPECT_EQ(Audio::music(), GameSounds::Get("crazyModeBGM").get());
+    SPlayer::slot().listener.EmitEvent(SlotPresenter::EventType::OnSpinStart);
+    SPlayer::slot().listener.EmitEvent(SlotPresenter::EventType::OnSpinEntryAllEnd);
+    EXPECT_EQ(Audio::PlayCount(AudioBus::Effects), 2);
+    SPlayer::reward().listener.EmitEvent(RewardPresenter::EventType::OnGoldFlyEffectFinish);
+    SPlayer::slot().listener.EmitEvent(SlotPresenter::EventType::OnEntityEnterSlotArea);
+    EXPECT_EQ(Audio::PlayCount(AudioBus::Interface), 2);
+
+    _scene.reset();  // destroyed: no more sounds from it
+    SPlayer::slot().listener.EmitEvent(SlotPresenter::EventType::OnSpinStart);
+    EXPECT_EQ(Audio::PlayCount(AudioBus::Effects), 2);
 }
 
 }  // namespace
