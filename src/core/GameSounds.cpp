@@ -100,7 +100,7 @@ AudioClipPtr MusicLoop(const char* name, float bpm, const std::vector<std::vecto
         for (int k = 0; k < 4; ++k) {
             float at = t0 + beat * (static_cast<float>(k) + 0.5f);
             for (int n : ch)
-                b.Tone(at, beat * 0.3f, Note(n), 0.07f, Wave::Square, kPluck);
+                b.Tone(at, beat * 0.3f, Note(n), 0.1f, Wave::Triangle, kPluck);
         }
         b.Tone(t0, beat * 4.f, Note(ch[0]), 0.05f, Wave::Sine, kPad);
         if (drive) {
@@ -329,6 +329,10 @@ AudioClipPtr Get(const std::string& name) {
     AudioClipPtr clip = mk->second(mk->first.c_str());
     cache[name] = clip;
     return clip;
+}
+
+bool Has(const std::string& name) {
+    return Makers().count(name) != 0;
 }
 
 const std::vector<std::string>& Names() {

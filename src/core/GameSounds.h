@@ -11,6 +11,8 @@ namespace GameSounds {
 // A clip by name (the AudioConfig names without the leading underscore, e.g.
 // "mainBackgroundMusic", "coinPickUp1"); null for an unknown name.
 engine::AudioClipPtr Get(const std::string& name);
+// Whether Get knows the name (without making the sound).
+bool Has(const std::string& name);
 // Every name Get knows.
 const std::vector<std::string>& Names();
 // A sound of a UI package, by "ui://package/item" address or item name: chosen by what the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/AudioConfig.h"
 #include "core/GameSounds.h"
 #include "core/PrefSwitch.h"
 #include "core/SPlayer.h"
@@ -36,6 +37,7 @@ void SAudioManager::CheckInit() {
     if (_isInit) return;
     _isInit = true;
     Audio::Init();
+    AudioConfig::Register();  // before any scene that holds one loads
     _isMusicOpen = PrefSwitch::Read(S_PREF_MUSIC_OPEN, _isMusicOpen);
     _isSoundOpen = PrefSwitch::Read(S_PREF_SOUND_OPEN, _isSoundOpen);
     Audio::SetMusicPitch(1.f);

@@ -1,3 +1,225 @@
 #include "rules/AdPresenter.h"
 
-void AdPresenter::Init() {}
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/SPlayer.h"
+#include "rules/GamePresenter.h"
+#include "rules/PusherHandPresenter.h"
+#include "rules/RewardPresenter.h"
+#include "rules/SlotPresenter.h"
+
+namespace {
+
+struct NamedPoint {
+    const AdPointId* point;
+    const char* name;
+};
+
+constexpr std::array<NamedPoint, 10> kDeclared = {{
+    {&AdPointId::OPEN_AD, "OPEN_AD"},
+    {&AdPointId::VIDEO_SHAKE, "VIDEO_SHAKE"},
+    {&AdPointId::VIDEO_WALL, "VIDEO_WALL"},
+    {&AdPointId::VIDEO_OBTAIN_COIN, "VIDEO_OBTAIN_COIN"},
+    {&AdPointId::VIDEO_SLOT_AGAIN, "VIDEO_SLOT_AGAIN"},
+    {&AdPointId::VIDEO_CRAZY_DOUBLE, "VIDEO_CRAZY_DOUBLE"},
+    {&AdPointId::FULL_SLOT_REWARD, "FULL_SLOT_REWARD"},
+    {&AdPointId::FULL_SLOT_AGAIN, "FULL_SLOT_AGAIN"},
+    {&AdPointId::FULL_MYSTERY_OPEN, "FULL_MYSTERY_OPEN"},
+    {&AdPointId::FULL_CRAZY_REWARD, "FULL_CRAZY_REWARD"},
+}};
+
+}  // namespace
+
+std::string_view AdPointId::name() const {
+    for (const auto& d : kDeclared) {
+        if (d.point == this) return d.name;
+    }
+    return {};
+}
+
+std::string AdPresenter::Key(const char* prefix, const AdPointId& pointId) {
+    std::string key(prefix);
+    key += pointId.name();
+    return key;
+}
+
+int32_t AdPresenter::Read(const std::map<std::string, int32_t>& m, const std::string& key) {
+    auto it = m.find(key);
+    return it == m.end() ? 0 : it->second;
+}
+
+void AdPresenter::Raise(std::map<std::string, int32_t>& m, const std::string& key, int32_t count) {
+    m[key] += count;
+}
+
+void AdPresenter::Init() {
+    _option = &SDataManager::instance().adDtaOption;
+    _data = &_option->data;
+}
+
+void AdPresenter::AddAdPlayCount(const AdPointId& pointId, int32_t count) {
+    _data->totalAdPlayCount += count;
+    _data->dailyAdPlayCount += count;
+    std::string key = Key(AD_PLAY_PREFIX, pointId);
+    Raise(_data->playCounts, key, count);
+    Raise(_data->dailyCounts, key, count);
+    _option->SetDirty(true);
+}
+
+void AdPresenter::AddAdBuyCount(const AdPointId& pointId, int32_t count) {
+    std::string key = Key(AD_BUY_PREFIX, pointId);
+    Raise(_data->playCounts, key, count);
+    Raise(_data->dailyCounts, key, count);
+    _option->SetDirty(true);
+}
+
+void AdPresenter::AddAdUseFreeCount(const AdPointId& pointId, int32_t count) {
+    AddUseFreeCount(Key(AD_USE_FREE_PREFIX, pointId), count);
+}
+
+void AdPresenter::AddPlayCount(const std::string& key, int32_t count) {
+    Raise(_data->playCounts, key, count);
+    _option->SetDirty(true);
+}
+
+void AdPresenter::AddDailyCount(const std::string& key, int32_t count) {
+    Raise(_data->dailyCounts, key, count);
+    _option->SetDirty(true);
+}
+
+void AdPresenter::AddUseFreeCount(const std::string& key, int32_t count) {
+    Raise(_data->useFreeCounts, key, count);
+    _option->SetDirty(true);
+}
+
+int32_t AdPresenter::GetPlayCount(const std::string& key) const {
+    return Read(_data->playCounts, key);
+}
+
+int32_t AdPresenter::GetDailyCount(const std::string& key) const {
+    return Read(_data->dailyCounts, key);
+}
+
+int32_t AdPresenter::GetUseFreeCount(const std::string& key) const {
+    return Read(_data->useFreeCounts, key);
+}
+
+int32_t AdPresenter::GetDailyAdPlayCount(const AdPointId& pointId) const {
+    return GetDailyCount(Key(AD_PLAY_PREFIX, pointId));
+}
+
+int32_t AdPresenter::GetDailyAdBuyCount(const AdPointId& pointId) const {
+    return GetDailyCount(Key(AD_BUY_PREFIX, pointId));
+}
+
+int32_t AdPresenter::GetAdUseFreeCount(const AdPointId& pointId) const {
+    return GetUseFreeCount(Key(AD_USE_FREE_PREFIX, pointId));
+}
+
+AdPresenter::ValidAdCountResult AdPresenter::GetValidAdCountResult(const AdPointId& pointId) const {
+    const GameSdkData& sdk = SPlayer::gameSdkData();
+    const int32_t freeAdDaily = sdk.freeAdDaily;
+    int32_t buyLimit = 0;
+    if (!SPlayer::auditModeSwitch()) {
+        buyLimit =
+            &pointId == &AdPointId::VIDEO_OBTAIN_COIN ? sdk.freeBuyCoinDaily : sdk.freeBuyDaily;
+    }
+    ValidAdCountResult r;
+    r.freeCount = std::max(1 - GetAdUseFreeCount(pointId), 0);
+    int32_t plays = std::min(GetDailyAdPlayCount(pointId), freeAdDaily - 1);
+    int32_t buys = std::min(GetDailyAdBuyCount(pointId), buyLimit);
+    r.remainTotal = std::max(freeAdDaily - plays - buys, 0);
+    // A remote limit of 0 would make these negative; no count is ever below 0.
+    r.validBuyCount = std::max(std::min(buyLimit - buys, r.remainTotal), 0);
+    r.validAdCount = std::max(std::min(freeAdDaily - 1 - plays, r.remainTotal), 0);
+    r.maxCount = freeAdDaily;
+    r.useTotal = freeAdDaily - r.remainTotal;
+    return r;
+}
+
+AdPresenter::ValidAdCountResult AdPresenter::shakeValidAdCount() const {
+    return GetValidAdCountResult(AdPointId::VIDEO_SHAKE);
+}
+
+AdPresenter::ValidAdCountResult AdPresenter::wallValidAdCount() const {
+    return GetValidAdCountResult(AdPointId::VIDEO_WALL);
+}
+
+AdPresenter::ValidAdCountResult AdPresenter::obtainCoinValidAdCount() const {
+    return GetValidAdCountResult(AdPointId::VIDEO_OBTAIN_COIN);
+}
+
+ResultCode AdPresenter::ReceiveVideoAdReward(const AdPointId& pointId) {
+    if (&pointId == &AdPointId::VIDEO_SHAKE) return SPlayer::pusherHand().ShakeWorld();
+    if (&pointId == &AdPointId::VIDEO_WALL) return SPlayer::pusherHand().WallRaiseUp();
+    if (&pointId == &AdPointId::VIDEO_OBTAIN_COIN) {
+        SPlayer::game().AddCoinCount(OBTAIN_COIN_COUNT);
+        return ResultCode::Ok;
+    }
+    if (&pointId == &AdPointId::VIDEO_SLOT_AGAIN) {
+        SPlayer::slot().SpinAgain();
+        return ResultCode::Ok;
+    }
+    return ResultCode::Error;
+}
+
+void AdPresenter::OnVideoAdFinish(const AdPointId& pointId) {
+    Util::LogDebug(logTag(), fmt::format("OnVideoAdFinish: {} => ({}, {})", pointId.name(),
+                                         pointId.eventTag(), pointId.position()));
+    AddAdPlayCount(pointId, 1);
+    ReceiveVideoAdReward(pointId);
+    SDataManager::instance().SaveAllDataNow();
+    listener.EmitAdReward(pointId);
+}
+
+ResultCode AdPresenter::UseFree(const AdPointId& pointId) {
+    if (GetValidAdCountResult(pointId).freeCount <= 0) return ResultCode::Error;
+    ResultCode r = ReceiveVideoAdReward(pointId);
+    if (r == ResultCode::Ok) AddAdUseFreeCount(pointId, 1);
+    return r;
+}
+
+ResultCode AdPresenter::BuyWithBalance(const AdPointId& pointId) {
+    const bool coins = &pointId == &AdPointId::VIDEO_OBTAIN_COIN;
+    if (!coins && &pointId != &AdPointId::VIDEO_SHAKE && &pointId != &AdPointId::VIDEO_WALL)
+        return ResultCode::Error;
+    if (GetValidAdCountResult(pointId).validBuyCount <= 0) return ResultCode::Error;
+    RewardPresenter& reward = SPlayer::reward();
+    if (coins && !reward.HasCashCoin(BUY_CASH_PRICE)) return ResultCode::NotEnoughCash;
+    if (!coins && !reward.HasGold(BUY_GOLD_PRICE)) return ResultCode::NotEnoughGold;
+    ResultCode r = ReceiveVideoAdReward(pointId);
+    if (r != ResultCode::Ok) return r;
+    if (coins) {
+        reward.CostCashCoin(BUY_CASH_PRICE);
+    } else {
+        reward.CostGold(BUY_GOLD_PRICE);
+    }
+    AddAdBuyCount(pointId, 1);
+    return ResultCode::Ok;
+}
+
+void AdPresenter::OnNewDay() {
+    if (!_data) return;  // the clock may report before the presenters are bound
+    _data->dailyAdPlayCount = 0;
+    _data->dailyCounts.clear();
+    _option->SetDirty(true);
+}
+
+nlohmann::json AdPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();  // asked before the save is bound
+    auto valid = [](const ValidAdCountResult& r) {
+        return nlohmann::json{{"maxCount", r.maxCount},           {"remainTotal", r.remainTotal},
+                              {"useTotal", r.useTotal},           {"validAdCount", r.validAdCount},
+                              {"validBuyCount", r.validBuyCount}, {"freeCount", r.freeCount}};
+    };
+    return {{"totalAdPlayCount", _data->totalAdPlayCount},
+            {"dailyAdPlayCount", _data->dailyAdPlayCount},
+            {"playCounts", _data->playCounts},
+            {"dailyCounts", _data->dailyCounts},
+            {"useFreeCounts", _data->useFreeCounts},
+            {"shake", valid(shakeValidAdCount())},
+            {"wall", valid(wallValidAdCount())},
+            {"obtainCoin", valid(obtainCoinValidAdCount())}};
+}

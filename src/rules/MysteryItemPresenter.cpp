@@ -304,6 +304,7 @@ void MysteryItemPresenter::CollectRewardItem(MysteryItemType itemType, int32_t f
 }
 
 nlohmann::json MysteryItemPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();  // asked before the save is bound
     auto counts = [](const std::optional<std::vector<int32_t>>& l) {
         return l ? nlohmann::json(*l) : nlohmann::json(nullptr);
     };

@@ -112,6 +112,7 @@ void WorldPresenter::wallTweenPos(float v) {
 }
 
 nlohmann::json WorldPresenter::StateJson() const {
+    if (!_data) return nlohmann::json::object();  // asked before the save is bound
     std::array<int32_t, 7> byKind{};
     for (const auto& t : _data->entityTypeList) {
         if (t && !t->empty() && IsKnownKind((*t)[0])) ++byKind[static_cast<size_t>((*t)[0])];

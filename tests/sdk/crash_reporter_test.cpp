@@ -80,6 +80,10 @@ TEST(CrashReporterTest, FatalSignalInAChildLeavesAReportWithABacktrace) {
         EXPECT_NE(engine::CrashReporter::NoticeText(told).find(reports[0].string()),
                   std::string::npos);
         EXPECT_TRUE(engine::CrashReporter::TakeUnannouncedReports().empty());
+        // Announcing adds the names in readable form.
+        const std::string after = ReadAll(reports[0]);
+        EXPECT_NE(after.find("readable backtrace:\n"), std::string::npos);
+        EXPECT_NE(after.find("  BrimquayCrashProbe(int)\n"), std::string::npos) << after;
         engine::CrashReporter::SetReportDir({});
     }
 }

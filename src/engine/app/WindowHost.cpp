@@ -84,6 +84,8 @@ bool WindowHost::Init(const AppOptions& options, std::string* error) {
     }
     if (const char* s = std::getenv("BQ_MSAA")) _gl->samples = std::clamp(std::atoi(s), 0, 16);
     if (!_gl->renderer.Init(error)) return false;
+    // Weak GPUs (or software GL) may want a smaller shadow map; 0 turns shadows off.
+    if (const char* s = std::getenv("BQ_SHADOW_MAP")) _gl->renderer.SetShadowMapSize(std::atoi(s));
 
     IMGUI_CHECKVERSION();
     ImGui::CreateContext();

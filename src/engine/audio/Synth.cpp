@@ -62,8 +62,10 @@ void Buffer::Add(int64_t i, float v) {
     const int64_t n = static_cast<int64_t>(_s.size());
     if (n == 0) return;
     if (_loop) {
-        i %= n;
-        if (i < 0) i += n;
+        if (i >= n || i < 0) {  // rare: only a tail running past the end
+            i %= n;
+            if (i < 0) i += n;
+        }
     } else if (i < 0 || i >= n) {
         return;
     }
@@ -94,12 +96,21 @@ void Buffer::Ring(float at, const std::vector<float>& freqs, const std::vector<f
     for (size_t p = 0; p < freqs.size(); ++p) {
         float amp = p < amps.size() ? amps[p] : 0.f;
         float decay = p < decays.size() ? decays[p] : 0.1f;
+        if (freqs[p] >= 0.45f * kAudioRate) continue;  // would fold back as a false tone
         const int64_t count = static_cast<int64_t>(decay * 7.f * kAudioRate);
+        // A rotating phasor and a per-sample decay factor: no sin or exp per sample.
+        const double w = kTwoPi * static_cast<double>(freqs[p]) / kAudioRate;
+        const double cw = std::cos(w), sw = std::sin(w);
+        const double fall = std::exp(-1.0 / (static_cast<double>(decay) * kAudioRate));
+        double c = 1.0, sn = 0.0, env = amp;
         for (int64_t k = 0; k < count; ++k) {
-            float t = static_cast<float>(k) / kAudioRate;
             // 1 ms attack keeps the strike crisp without a click.
-            float a = std::min(1.f, t * 1000.f) * std::exp(-t / decay);
-            Add(start + k, amp * a * std::sin(kTwoPi * freqs[p] * t));
+            double attack = std::min(1.0, static_cast<double>(k) * 1000.0 / kAudioRate);
+            Add(start + k, static_cast<float>(env * attack * sn));
+            double c2 = c * cw - sn * sw;
+            sn = sn * cw + c * sw;
+            c = c2;
+            env *= fall;
         }
     }
 }
@@ -109,13 +120,14 @@ void Buffer::Noise(float at, float dur, float amp, float cutoff, float decay, ui
     const int64_t count = static_cast<int64_t>(dur * kAudioRate);
     uint32_t s = seed ? seed : 0x9e3779b9u;
     const float alpha = 1.f - std::exp(-kTwoPi * cutoff / kAudioRate);
-    float y = 0.f;
+    const float fall = std::exp(-1.f / (decay * kAudioRate));
+    float y = 0.f, env = amp;
     for (int64_t k = 0; k < count; ++k) {
         float t = static_cast<float>(k) / kAudioRate;
         float white = static_cast<float>(Next(s)) / 2147483648.f - 1.f;
         y += alpha * (white - y);
-        float a = std::min(1.f, t * 500.f) * std::exp(-t / decay);
-        Add(start + k, amp * a * y);
+        Add(start + k, std::min(1.f, t * 500.f) * env * y);
+        env *= fall;
     }
 }
 

@@ -134,6 +134,7 @@ class Renderer {
     size_t _partCapacity = 0;
 
     std::vector<GpuMesh> _meshes;
+    std::vector<int> _shadowMesh;  // the mesh each one casts its shadow with
     std::map<MeshShape, int> _shapeMeshes;
     std::vector<unsigned> _textures;
     std::vector<bool> _textureTint;

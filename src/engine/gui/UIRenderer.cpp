@@ -176,7 +176,26 @@ void DrawTextField(ImDrawList* dl, GTextField* tf, ImVec2 o, float s, float alph
                      ImVec2(pos.x + std::cos(t) * d, pos.y + std::sin(t) * d), sc, wrapPx, s);
         }
     }
-    DrawText(dl, text, fontSize, tf->bold(), pos, ToImColor(color, alpha, gray), wrapPx, s);
+    if (tf->align() != AlignType::Left && (!wrap || ts.x <= w) &&
+        text.find('\n') != std::string::npos) {
+        // Each line is aligned on its own.
+        float lineY = pos.y;
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            std::string line =
+                text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+            glm::vec2 ls = MeasureText(line.empty() ? " " : line, fontSize, tf->bold());
+            float lx = tf->align() == AlignType::Center ? (w - ls.x) * 0.5f : w - ls.x;
+            DrawText(dl, line, fontSize, tf->bold(), ImVec2(o.x + lx * s, lineY),
+                     ToImColor(color, alpha, gray), 0.f, s);
+            lineY += ls.y * s;
+            if (end == std::string::npos) break;
+            start = end + 1;
+        }
+    } else {
+        DrawText(dl, text, fontSize, tf->bold(), pos, ToImColor(color, alpha, gray), wrapPx, s);
+    }
     if (input && input->focused()) {
         float cx = MeasureText(tf->displayText().substr(0, input->caret()), fontSize, tf->bold()).x;
         bool blinkOn = std::fmod(ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0, 1.0) < 0.6;
