@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ TEST(CrashReporterTest, FatalSignalInAChildLeavesAReportWithABacktrace) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            rlimit noCore{0, 0};  // the report is under test, not a core file
+            setrlimit(RLIMIT_CORE, &noCore);
             engine::CrashReporter::SetReportDir(crashes);
             std::string err;
             if (!engine::CrashReporter::Start("test-app", &err)) _exit(3);

@@ -8,6 +8,7 @@
 #include <cassert>
 #include <cmath>
 
+#include "engine/physics/DiscContacts.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
@@ -230,6 +231,7 @@ void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
 // World
 
 struct PhysicsWorld::Impl {
+    std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> discFuncs;  // outlives the rest
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
@@ -250,6 +252,8 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     ci.m_defaultMaxCollisionAlgorithmPoolSize = 65536;
     _impl->config = std::make_unique<btDefaultCollisionConfiguration>(ci);
     _impl->dispatcher = std::make_unique<btCollisionDispatcher>(_impl->config.get());
+    if (settings.discContacts)
+        _impl->discFuncs = RegisterDiscContacts(*_impl->dispatcher, *_impl->config);
     // Sweep and prune over tight bounds finds about half the pairs of the tree broadphase on a
     // pile; ray casts are rare, so no tree is kept beside it for them.
     _impl->broadphase = std::make_unique<btAxisSweep3>(

@@ -189,12 +189,16 @@ struct PhysicsSettings {
     // restFreeze: a body slower than these for freezeTime seconds is frozen; a frozen body is
     // thawed when a body moving faster than wakeSpeed (or a moving kinematic body) comes within
     // wakeDistance of it.
-    float freezeLinear = 0.15f;
-    float freezeAngular = 1.0f;
+    // Bullet piles of thin cylinders never come fully to rest: contacts rock at up to ~0.3 units/s.
+    // Freezing below that and thawing only for clearly faster movers keeps a resting pile still.
+    float freezeLinear = 0.3f;
+    float freezeAngular = 1.5f;
     float freezeTime = 0.3f;
-    float wakeSpeed = 0.3f;
+    float wakeSpeed = 0.6f;
     float wakeDistance = 0.03f;
     bool restFreezeEnabled = true;
+    // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
+    bool discContacts = true;
 };
 
 struct PhysicsStats {

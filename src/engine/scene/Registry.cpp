@@ -80,10 +80,15 @@ GameObject* LoadContext::ResolvePath(const std::string& ref) const {
 std::string SaveContext::RefOf(const GameObject* obj) const {
     if (!obj) return "";
     if (root && obj->transform().IsChildOf(root->transform())) {
-        std::string p;
+        std::vector<size_t> idx;
         for (const Transform* t = &obj->transform(); t != &root->transform(); t = t->parent())
-            p = "/" + std::to_string(t->GetSiblingIndex()) + p;
-        return "#" + (p.empty() ? p : p.substr(1));
+            idx.push_back(t->GetSiblingIndex());
+        std::string p(1, '#');
+        for (size_t i = idx.size(); i-- > 0;) {
+            if (i + 1 != idx.size()) p.push_back('/');
+            p.append(std::to_string(idx[i]));
+        }
+        return p;
     }
     char buf[40];
     std::snprintf(buf, sizeof buf, "@%p", static_cast<const void*>(obj));

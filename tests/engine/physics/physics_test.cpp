@@ -237,6 +237,32 @@ TEST(Physics, APileSettlesWithoutTunnellingAndMostlyFreezes) {
     EXPECT_LE(s.physics().stats().awake, 10);
 }
 
+TEST(Physics, AStackOfCoinsStandsStillAndFreezes) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    std::vector<GameObject*> stack;
+    for (int i = 0; i < 12; ++i)
+        stack.push_back(&Coin(s, {0.02f * static_cast<float>(i % 3), 0.065f + 0.125f * i, 0}));
+    // A tilted coin nearby goes through the general contact test.
+    GameObject& leaning = Coin(s, {3.f, 0.3f, 0});
+    leaning.transform().SetEulerAngles({0, 0, 60});
+    Simulate(s, 2.f);
+    std::vector<glm::vec3> rest;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        glm::vec3 p = stack[i]->transform().position();
+        rest.push_back(p);
+        EXPECT_NEAR(p.y, 0.06f + 0.12f * static_cast<float>(i), 0.01f) << "coin " << i;
+        EXPECT_LT(std::abs(p.x), 0.08f) << "coin " << i;
+        EXPECT_TRUE(stack[i]->GetComponent<RigidBody>()->isFrozen()) << "coin " << i;
+    }
+    Simulate(s, 3.f);  // and it does not creep afterwards
+    for (size_t i = 0; i < stack.size(); ++i)
+        EXPECT_LT(glm::length(stack[i]->transform().position() - rest[i]), 1e-4f) << i;
+    EXPECT_GT(leaning.transform().position().y, 0.04f);
+    EXPECT_EQ(s.physics().stats().awake, 0);
+}
+
 TEST(Physics, FrozenCoinFallsWhenWhatItRestsOnGoesAway) {
     Scene s;
     s.Start();

@@ -1,0 +1,375 @@
+// The standard pusher table: a 6 x 10 table, a kinematic plate 6 x 0.8 x 3 moving 1.5 units at
+// 2 units/s with 2 s rests at each end, coins of radius 0.45 and thickness 0.12; coins that fall
+// off the front are put back at the back. One fixed 1/60 s step per frame.
+//
+// Configurations:
+//   engine   - the game's physics (engine::Scene + PhysicsWorld, resting coins frozen)
+//   settings - the same world with freezing switched off (solver/broadphase settings only)
+//   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
+//
+// Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
+// frame), tunnels per simulated minute (coins found inside the table or the plate). After the
+// run one CSV row per case is printed, then naive/engine ratios.
+// --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
+#include <benchmark/benchmark.h>
+#include <btBulletDynamicsCommon.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+constexpr float kStep = 1.f / 60.f;
+constexpr float kPlateBackZ = -3.5f;  // plate centre at rest
+constexpr float kPlateFrontZ = -2.0f;
+constexpr float kPlateY = 0.405f;
+constexpr float kCoinR = 0.45f, kCoinH = 0.12f;
+
+bool g_smoke = false;
+
+struct Box {
+    glm::vec3 pos, size;
+};
+// Table top (top face at y = 0), side walls, back wall, the barrier above the plate.
+const Box kStatics[] = {
+    {{0, -0.2f, 0}, {6, 0.4f, 10}},       {{-3.1f, 4, 0}, {0.2f, 8, 10}},
+    {{3.1f, 4, 0}, {0.2f, 8, 10}},        {{0, 4, -5.1f}, {6.4f, 8, 0.2f}},
+    {{0, 4.81f, -3.3f}, {6.4f, 8, 0.2f}},
+};
+
+// The plate cycle: rest, forward, rest, back.
+struct PlateDriver {
+    int state = 0;
+    float z = kPlateBackZ, rest = 0.f;
+    // Returns true while the plate moves this step.
+    bool Step() {
+        switch (state) {
+            case 0:
+            case 2:
+                rest += kStep;
+                if (rest >= 2.f) {
+                    rest = 0.f;
+                    state = state == 0 ? 1 : 3;
+                }
+                return false;
+            case 1:
+                z = std::min(z + 2.f * kStep, kPlateFrontZ);
+                if (z >= kPlateFrontZ) state = 2;
+                return true;
+            default:
+                z = std::max(z - 2.f * kStep, kPlateBackZ);
+                if (z <= kPlateBackZ) state = 0;
+                return true;
+        }
+    }
+};
+
+std::vector<glm::vec3> InitialPile(int n, std::mt19937& rng) {
+    std::uniform_real_distribution<float> j(-0.03f, 0.03f);
+    std::vector<glm::vec3> p;
+    for (int i = 0; static_cast<int>(p.size()) < n; ++i) {
+        int layer = i / 42, k = i % 42;
+        float x = -2.375f + 0.95f * static_cast<float>(k % 6);
+        float z = -1.5f + 0.95f * static_cast<float>(k / 6);
+        float y = 0.07f + 0.15f * static_cast<float>(layer);
+        p.push_back({x + j(rng), y, z + j(rng)});
+    }
+    return p;
+}
+
+// Fallen coins go back onto the plate's top at the back, dropped from a little above it.
+glm::vec3 BackDrop(std::mt19937& rng) {
+    std::uniform_real_distribution<float> x(-2.5f, 2.5f), z(-3.0f, -2.2f), y(1.05f, 1.35f);
+    return {x(rng), y(rng), z(rng)};
+}
+
+// Inside the table top or the plate (more than a few mm deep).
+bool Tunnelled(const glm::vec3& c, float plateZ) {
+    if (std::abs(c.x) < 2.98f && c.z > -4.98f && c.z < 4.98f && c.y < -0.03f && c.y > -0.4f)
+        return true;
+    return std::abs(c.x) < 2.98f && std::abs(c.z - plateZ) < 1.47f && c.y > 0.03f &&
+           c.y < kPlateY + 0.37f;
+}
+
+class Sim {
+  public:
+    virtual ~Sim() = default;
+    virtual void Step(float plateZ, bool moving) = 0;
+    virtual int count() const = 0;
+    virtual glm::vec3 Position(int i) const = 0;
+    virtual void PutBack(int i, const glm::vec3& p) = 0;
+    virtual int Awake() const = 0;
+    virtual int Frozen() const { return 0; }
+};
+
+// The game's physics, driven the way the game drives it.
+class EngineSim : public Sim {
+  public:
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze) {
+        engine::PhysicsSettings s;
+        s.restFreezeEnabled = freeze;
+        s.worldMin = {-12, -20, -12};
+        s.worldMax = {12, 20, 16};
+        _scene.SetPhysicsSettings(s);
+        _scene.Start();
+        for (const Box& b : kStatics)
+            AddBox(b.pos, b.size, false);
+        _plate = AddBox({0, kPlateY, kPlateBackZ}, {6, 0.8f, 3}, true);
+        for (const glm::vec3& p : coins) {
+            engine::GameObject& g = _scene.CreateGameObject("coin");
+            g.transform().SetPosition(p);
+            auto& c = g.AddComponent<engine::Collider>();
+            c.shape = engine::ColliderShape::Cylinder;
+            c.radius = kCoinR;
+            c.height = kCoinH;
+            c.friction = 0.5f;
+            c.Rebuild();
+            auto& rb = g.AddComponent<engine::RigidBody>();
+            rb.SetRestFreeze(true);
+            _coins.push_back(&rb);
+        }
+    }
+    void Step(float plateZ, bool moving) override {
+        if (moving) _plate->MovePosition({0, kPlateY, plateZ});
+        _scene.RunFixedStep(kStep);
+    }
+    int count() const override { return static_cast<int>(_coins.size()); }
+    glm::vec3 Position(int i) const override { return _coins[i]->transform().position(); }
+    void PutBack(int i, const glm::vec3& p) override {
+        _coins[i]->SetPosition(p);
+        _coins[i]->SetVelocity({0, 0, 0});
+    }
+    int Awake() const override {
+        return const_cast<engine::Scene&>(_scene).physics().stats().awake;
+    }
+    int Frozen() const override {
+        return const_cast<engine::Scene&>(_scene).physics().stats().frozen;
+    }
+
+  private:
+    // Returns the plate's body (nullptr for static boxes).
+    engine::RigidBody* AddBox(glm::vec3 pos, glm::vec3 size, bool kinematic) {
+        engine::GameObject& g = _scene.CreateGameObject("box");
+        g.transform().SetPosition(pos);
+        auto& c = g.AddComponent<engine::Collider>();
+        c.size = size;
+        c.friction = 0.5f;
+        c.Rebuild();
+        if (!kinematic) return nullptr;
+        auto& rb = g.AddComponent<engine::RigidBody>();
+        rb.SetKinematic(true);
+        return &rb;
+    }
+    engine::Scene _scene;
+    engine::RigidBody* _plate = nullptr;
+    std::vector<engine::RigidBody*> _coins;
+};
+
+// What a first attempt with Bullet looks like: defaults everywhere.
+class NaiveSim : public Sim {
+  public:
+    explicit NaiveSim(const std::vector<glm::vec3>& coins) {
+        _config = std::make_unique<btDefaultCollisionConfiguration>();
+        _dispatcher = std::make_unique<btCollisionDispatcher>(_config.get());
+        _broadphase = std::make_unique<btDbvtBroadphase>();
+        _solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+        _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(),
+                                                           _solver.get(), _config.get());
+        _world->setGravity(btVector3(0, -9.81f, 0));
+        for (const Box& b : kStatics)
+            Add(new btBoxShape(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0.f, b.pos);
+        _plate = Add(new btBoxShape(btVector3(3, 0.4f, 1.5f)), 0.f, {0, kPlateY, kPlateBackZ});
+        _plate->setCollisionFlags(_plate->getCollisionFlags() |
+                                  btCollisionObject::CF_KINEMATIC_OBJECT);
+        _plate->setActivationState(DISABLE_DEACTIVATION);
+        _coinShape = std::make_unique<btCylinderShape>(btVector3(kCoinR, kCoinH * 0.5f, kCoinR));
+        for (const glm::vec3& p : coins)
+            _coins.push_back(Add(_coinShape.get(), 1.f, p, false));
+    }
+    ~NaiveSim() override {
+        for (auto& b : _bodies)
+            _world->removeRigidBody(b.get());
+    }
+    void Step(float plateZ, bool) override {
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(0, kPlateY, plateZ));
+        _plate->setWorldTransform(t);
+        _world->stepSimulation(kStep, 0, kStep);
+    }
+    int count() const override { return static_cast<int>(_coins.size()); }
+    glm::vec3 Position(int i) const override {
+        const btVector3& o = _coins[i]->getWorldTransform().getOrigin();
+        return {o.x(), o.y(), o.z()};
+    }
+    void PutBack(int i, const glm::vec3& p) override {
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(p.x, p.y, p.z));
+        _coins[i]->setCenterOfMassTransform(t);
+        _coins[i]->setLinearVelocity(btVector3(0, 0, 0));
+        _coins[i]->setAngularVelocity(btVector3(0, 0, 0));
+        _coins[i]->activate(true);
+    }
+    int Awake() const override {
+        int n = 0;
+        for (const btRigidBody* b : _coins)
+            n += b->isActive() ? 1 : 0;
+        return n;
+    }
+
+  private:
+    btRigidBody* Add(btCollisionShape* shape, float mass, glm::vec3 p, bool own = true) {
+        if (own) _shapes.emplace_back(shape);
+        btVector3 inertia(0, 0, 0);
+        if (mass > 0) shape->calculateLocalInertia(mass, inertia);
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(btVector3(p.x, p.y, p.z));
+        btRigidBody::btRigidBodyConstructionInfo info(mass, nullptr, shape, inertia);
+        info.m_startWorldTransform = t;
+        info.m_friction = 0.5f;
+        _bodies.push_back(std::make_unique<btRigidBody>(info));
+        _world->addRigidBody(_bodies.back().get());
+        return _bodies.back().get();
+    }
+    std::unique_ptr<btDefaultCollisionConfiguration> _config;
+    std::unique_ptr<btCollisionDispatcher> _dispatcher;
+    std::unique_ptr<btBroadphaseInterface> _broadphase;
+    std::unique_ptr<btSequentialImpulseConstraintSolver> _solver;
+    std::unique_ptr<btDiscreteDynamicsWorld> _world;
+    std::vector<std::unique_ptr<btCollisionShape>> _shapes;
+    std::unique_ptr<btCylinderShape> _coinShape;
+    std::vector<std::unique_ptr<btRigidBody>> _bodies;
+    std::vector<btRigidBody*> _coins;
+    btRigidBody* _plate = nullptr;
+};
+
+enum class Config { Engine, Settings, Naive };
+const char* Name(Config c) {
+    return c == Config::Engine ? "engine" : c == Config::Settings ? "settings" : "naive";
+}
+
+struct Result {
+    double mean = 0, p99 = 0, awake = 0, frozen = 0, tunnels = 0, fallen = 0;
+};
+std::map<std::pair<int, int>, Result> g_results;  // (coins, config)
+
+void BM_Pusher(benchmark::State& state, Config config) {
+    const int n = static_cast<int>(state.range(0));
+    // Settling is not timed; the measured part always holds full plate cycles (5.5 s each).
+    // A 2000-coin table overflows and every coin stays in motion (about 0.5 s a frame), so that
+    // size gets a shorter run.
+    const float settle = g_smoke ? (n >= 2000 ? 0.1f : 0.5f) : (n >= 2000 ? 1.f : 3.f);
+    const float measure =
+        g_smoke ? (n >= 2000 ? 0.15f : 1.f) : (n >= 2000 ? 2.75f : (n >= 1000 ? 11.f : 22.f));
+    Result r;
+    for (auto _ : state) {
+        std::mt19937 rng(12345);
+        std::vector<glm::vec3> start = InitialPile(n, rng);
+        std::unique_ptr<Sim> sim;
+        if (config == Config::Naive) {
+            sim = std::make_unique<NaiveSim>(start);
+        } else {
+            sim = std::make_unique<EngineSim>(start, config == Config::Engine);
+        }
+        PlateDriver plate;
+        std::vector<double> ms;
+        double awake = 0, frozen = 0;
+        int tunnels = 0, fallen = 0;
+        int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
+        int settleFrames = static_cast<int>(settle / kStep + 0.5f);
+        for (int f = 0; f < frames; ++f) {
+            bool moving = plate.Step();
+            auto t0 = std::chrono::steady_clock::now();
+            sim->Step(plate.z, moving);
+            auto t1 = std::chrono::steady_clock::now();
+            bool timed = f >= settleFrames;
+            for (int i = 0; i < sim->count(); ++i) {
+                glm::vec3 p = sim->Position(i);
+                if (p.y < -2.f) {
+                    ++fallen;
+                    sim->PutBack(i, BackDrop(rng));
+                } else if (Tunnelled(p, plate.z)) {
+                    if (timed) ++tunnels;
+                    sim->PutBack(i, BackDrop(rng));
+                }
+            }
+            if (!timed) continue;
+            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+            awake += sim->Awake();
+            frozen += sim->Frozen();
+        }
+        double total = 0;
+        for (double m : ms)
+            total += m;
+        r.mean = total / static_cast<double>(ms.size());
+        std::vector<double> sorted = ms;
+        size_t k = std::min(sorted.size() - 1, static_cast<size_t>(sorted.size() * 0.99));
+        std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(k), sorted.end());
+        r.p99 = sorted[k];
+        r.awake = awake / static_cast<double>(ms.size());
+        r.frozen = frozen / static_cast<double>(ms.size());
+        r.tunnels = tunnels * 60.0 / measure;
+        r.fallen = fallen * 60.0 / (settle + measure);
+        state.SetIterationTime(r.mean / 1000.0);
+    }
+    state.counters["mean_ms"] = r.mean;
+    state.counters["p99_ms"] = r.p99;
+    state.counters["awake"] = r.awake;
+    state.counters["frozen"] = r.frozen;
+    state.counters["tunnels_per_min"] = r.tunnels;
+    state.counters["fallen_per_min"] = r.fallen;
+    g_results[{n, static_cast<int>(config)}] = r;
+}
+
+void Sizes(benchmark::internal::Benchmark* b) {
+    for (int n : {100, 300, 600, 1000, 2000})
+        b->Arg(n);
+    b->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const char* flag = "--benchmark_min_time=";
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
+            g_smoke = std::atof(argv[i] + std::strlen(flag)) < 0.5;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf(
+        "physics,coins,config,mean_ms,p99_ms,awake,frozen,tunnels_per_min,fallen_per_min\n");
+    for (const auto& [key, r] : g_results) {
+        std::printf("physics,%d,%s,%.3f,%.3f,%.1f,%.1f,%.1f,%.1f\n", key.first,
+                    Name(static_cast<Config>(key.second)), r.mean, r.p99, r.awake, r.frozen,
+                    r.tunnels, r.fallen);
+    }
+    for (int n : {100, 300, 600, 1000, 2000}) {
+        auto e = g_results.find({n, static_cast<int>(Config::Engine)});
+        auto v = g_results.find({n, static_cast<int>(Config::Naive)});
+        if (e == g_results.end() || v == g_results.end() || e->second.mean <= 0) continue;
+        std::printf("physics_ratio,%d,naive/engine,%.2f,%.2f\n", n, v->second.mean / e->second.mean,
+                    v->second.p99 / e->second.p99);
+    }
+    return 0;
+}

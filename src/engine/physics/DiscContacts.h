@@ -1,0 +1,22 @@
+#pragma once
+#include <memory>
+
+class btCollisionDispatcher;
+class btCollisionConfiguration;
+
+namespace engine {
+
+// Contacts for flat discs (coins: y-axis cylinders much wider than thick) lying face to face on
+// each other or on a box face: the whole contact patch (up to four points) in one go, computed
+// analytically. Bullet's general convex test adds one point per step, so a resting coin rocks
+// between points, and it is most of the cost of a pile. Other configurations (a coin on its rim,
+// tilted steeply) still go through the general test.
+// The returned object holds the algorithm factories; keep it until the dispatcher is gone.
+struct DiscContactFuncs;
+struct DiscContactFuncsDeleter {
+    void operator()(DiscContactFuncs* f) const;
+};
+std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
+
+}  // namespace engine
