@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <glm/gtc/matrix_transform.hpp>
@@ -92,11 +93,22 @@ void BM_WindowedFrame(benchmark::State& state) {
         host->Present();
     }
     glFinish();
+    using clock = std::chrono::steady_clock;
+    double drawS = 0, presentS = 0;
     for (auto _ : state) {
+        auto t0 = clock::now();
         app.RunFrame(1.f / 60.f);
-        host->Present();
         glFinish();  // llvmpipe renders at the flush: count the real work
+        auto t1 = clock::now();
+        host->Present();
+        glFinish();
+        auto t2 = clock::now();
+        drawS += std::chrono::duration<double>(t1 - t0).count();
+        presentS += std::chrono::duration<double>(t2 - t1).count();
     }
+    double n = static_cast<double>(state.iterations());
+    state.counters["draw_ms"] = n > 0 ? drawS / n * 1e3 : 0;
+    state.counters["present_ms"] = n > 0 ? presentS / n * 1e3 : 0;
     const auto& st = host->renderer().stats();
     state.counters["draw_calls"] = st.drawCalls;
     state.counters["instances"] = st.instances;

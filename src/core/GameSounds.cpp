@@ -271,7 +271,7 @@ const std::map<std::string, Maker>& Makers() {
              return Finish(b, n, 0.45f);
          }},
         // Interface sounds of the UI packages.
-        {"uiButton",
+        {"buttonClick",
          [](const char* n) {
              Buffer b(0.08f);
              b.Tone(0.f, 0.012f, 1500.f, 0.5f, Wave::Triangle, kBlip);
@@ -352,15 +352,15 @@ AudioClipPtr ForPackageItem(const std::string& url) {
         const char* clip;
     };
     static const Rule rules[] = {
-        {"按钮", "uiButton"},        {"button", "uiButton"}, {"click", "uiButton"},
-        {"转动", "uiSpinTick"},      {"tick", "uiSpinTick"}, {"气泡", "uiBubble"},
-        {"bubble", "uiBubble"},      {"碎片", "uiSparkle"},  {"中奖", "uiRewardBig"},
-        {"通用奖励", "uiRewardBig"}, {"奖励", "uiReward"},   {"reward", "uiReward"},
+        {"按钮", "buttonClick"},     {"button", "buttonClick"}, {"click", "buttonClick"},
+        {"转动", "uiSpinTick"},      {"tick", "uiSpinTick"},    {"气泡", "uiBubble"},
+        {"bubble", "uiBubble"},      {"碎片", "uiSparkle"},     {"中奖", "uiRewardBig"},
+        {"通用奖励", "uiRewardBig"}, {"奖励", "uiReward"},      {"reward", "uiReward"},
     };
     for (const Rule& r : rules) {
         if (url.find(r.word) != std::string::npos) return Get(r.clip);
     }
-    return Get("uiButton");
+    return Get("buttonClick");
 }
 
 void Clear() {

@@ -7,6 +7,7 @@
 #include "core/PrefSwitch.h"
 #include "core/SPlayer.h"
 #include "engine/audio/Audio.h"
+#include "engine/gui/UIPackage.h"
 #include "engine/platform/Time.h"
 
 using engine::Audio;
@@ -154,7 +155,19 @@ void SAudioManager::PlayUISound(const Clip& clip) {
 
 void SAudioManager::PlayUIPackageSound(const std::string& url, float volume) {
     if (!instance()._isSoundOpen || url.empty()) return;
-    Audio::Play(*GameSounds::ForPackageItem(url), AudioBus::Interface, volume);
+    // A sound item of a loaded package names its clip and may set its own volume; other
+    // addresses get the sound their name suggests.
+    engine::AudioClipPtr clip;
+    if (engine::UIPackage::Exists(url)) {
+        const engine::PackageItem* item = engine::UIPackage::GetItemByURL(url);
+        if (item && item->type == "sound" && item->def.is_object()) {
+            clip = GameSounds::Get(item->def.value("clip", std::string()));
+            const auto& v = item->def.find("volume");
+            if (v != item->def.end() && v->is_number()) volume *= v->get<float>();
+        }
+    }
+    if (!clip) clip = GameSounds::ForPackageItem(url);
+    Audio::Play(*clip, AudioBus::Interface, volume);
 }
 
 const std::string& SAudioManager::KeyOf(const Clip& clip) {
@@ -206,5 +219,7 @@ nlohmann::json SAudioManager::StateJson() const {
             {"effectsPaused", Audio::isPaused()},
             {"device", Audio::driverName()},
             {"effectPlays", Audio::PlayCount(AudioBus::Effects)},
-            {"uiPlays", Audio::PlayCount(AudioBus::Interface)}};
+            {"uiPlays", Audio::PlayCount(AudioBus::Interface)},
+            {"lastEffect", Audio::LastPlayed(AudioBus::Effects)},
+            {"lastUISound", Audio::LastPlayed(AudioBus::Interface)}};
 }

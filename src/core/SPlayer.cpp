@@ -22,6 +22,7 @@
 #include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
 #include "sdk/GameTagHelper.h"
+#include "ui/SGameUIManager.h"
 
 namespace {
 std::unique_ptr<SPlayer> s_instance;
@@ -166,7 +167,7 @@ void SPlayer::CheckInit() {
 
     SDataManager::instance().CheckInit();
 
-    // [ui root] SGameUIManager::instance().CheckInit();
+    SGameUIManager::instance().CheckInit();
 
     SDateManager& clock = SDateManager::instance();
     clock.CheckInit();

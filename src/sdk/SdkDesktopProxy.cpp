@@ -104,6 +104,8 @@ bool DesktopSdkSettings::ApplyConfig(const json& config, std::string* error) {
             needBool(k, v, next.ntpAvailable);
         } else if (k == "updateUser") {
             needBool(k, v, next.updateUser);
+        } else if (k == "interstitialFill") {
+            needBool(k, v, next.interstitialFill);
         } else if (k == "crashReportAppId") {
             if (!v.is_string()) {
                 err = "\"crashReportAppId\" must be a text";
@@ -229,6 +231,7 @@ std::string SdkDesktopProxy::GetInitConfig() {
 }
 
 bool SdkDesktopProxy::ShowOpenAd(int position, const SdkStaticsBean*, Action sdkCallback) {
+    if (!_settings.interstitialFill) return false;
     if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
     return true;
 }
@@ -239,6 +242,7 @@ bool SdkDesktopProxy::ShowAd(int position, const SdkStaticsBean*, Action) {
 }
 
 bool SdkDesktopProxy::Load2ShowAd(int position, const SdkStaticsBean*, Action) {
+    if (!_settings.interstitialFill) return false;
     ++_fullAdsPlayed;
     if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
     return true;
@@ -355,6 +359,7 @@ json SdkDesktopProxy::StateJson() const {
                 {"rewardAdsPlayed", _rewardAdsPlayed},
                 {"fullAdsPlayed", _fullAdsPlayed},
                 {"ntpAvailable", _settings.ntpAvailable},
+                {"interstitialFill", _settings.interstitialFill},
                 {"ntpOffsetMs", _settings.ntpOffsetMs},
                 {"analyticsEvents", _events.size()}};
 }

@@ -39,6 +39,8 @@ struct DesktopSdkSettings {
     // Added to the machine's clock to give the network time (simulated days away).
     int64_t ntpOffsetMs = 0;
     bool updateUser = false;
+    // False: no interstitial is ever available (Load2ShowAd and ShowOpenAd answer false).
+    bool interstitialFill = true;
 
     static GameSdkData DefaultTestData();
     static std::map<std::string, std::string> DefaultRemote();

@@ -12,6 +12,7 @@
 #include "core/SAudioManager.h"
 #include "engine/app/App.h"
 #include "engine/app/WindowHost.h"
+#include "engine/automation/Automation.h"
 #include "engine/gfx/TextureGen.h"
 #include "engine/gui/GRoot.h"
 #include "engine/gui/UIRenderer.h"
@@ -19,6 +20,9 @@
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
+#include "ui/DemoDialog.h"
+#include "ui/SDialogManager.h"
+#include "ui/SGameUIManager.h"
 
 namespace UIHost {
 
@@ -147,6 +151,85 @@ void OnKey(Key k) {
             break;
     }
 }
+// "Dialog.path" starts inside an open dialog's content when the first part names its class;
+// any other path starts at the root.
+GObject* FindByPath(const std::string& path, const nlohmann::json& cmd, std::string* why) {
+    SDialogManager& dm = SDialogManager::instance();
+    std::string dialog = cmd.value("dialog", std::string());
+    std::string rest = path;
+    if (dialog.empty()) {
+        size_t dot = path.find('.');
+        std::string head = path.substr(0, dot);
+        if (dm.GetDialogByName(head)) {
+            dialog = head;
+            rest = dot == std::string::npos ? "" : path.substr(dot + 1);
+        }
+    }
+    if (!dialog.empty()) {
+        SDialog* d = dm.GetDialogByName(dialog);
+        if (!d) {
+            *why = "no open dialog " + dialog;
+            return nullptr;
+        }
+        if (rest.empty()) return d;
+        GObject* o = d->contentPane() ? d->contentPane()->GetChildByPath(rest) : nullptr;
+        if (!o) *why = "dialog " + dialog + " has no child " + rest;
+        return o;
+    }
+    GObject* o = GRoot::inst().GetChildByPath(path);
+    if (!o) *why = "no UI object at " + path;
+    return o;
+}
+
+nlohmann::json UiState() {
+    SDialogManager& dm = SDialogManager::instance();
+    nlohmann::json j;
+    j["dialogs"] = dm.openDialogNames();
+    j["hasAnyDialog"] = dm.hasAnyDialog();
+    j["waitList"] = dm.waitListSize();
+    j["tips"] = SGameUIManager::instance().bigTipsList().size();
+    j["root"] = {GRoot::inst().width(), GRoot::inst().height()};
+    return j;
+}
+
+void InstallAutomation() {
+    Automation::SetClickHandler([](const std::string& path, const nlohmann::json& cmd) {
+        std::string why;
+        GObject* obj = FindByPath(path, cmd, &why);
+        if (!obj || !GRoot::inst().Click(obj, &why))
+            throw AutomationError("click " + path + ": " + why);
+        return nlohmann::json{{"clicked", path}};
+    });
+    Automation::AddStateProvider("ui", UiState);
+    // {"cmd":"openDialog","dialog":"DemoDialog","args":["text"]}: string, number and bool
+    // arguments.
+    Automation::AddCommand("openDialog", [](const nlohmann::json& cmd) {
+        std::string name = cmd.value("dialog", std::string());
+        DialogArgs args;
+        if (cmd.contains("args") && cmd["args"].is_array()) {
+            for (const auto& a : cmd["args"]) {
+                if (a.is_string())
+                    args.emplace_back(a.get<std::string>());
+                else if (a.is_number_integer())
+                    args.emplace_back(a.get<int64_t>());
+                else if (a.is_number())
+                    args.emplace_back(a.get<double>());
+                else if (a.is_boolean())
+                    args.emplace_back(a.get<bool>());
+            }
+        }
+        SDialog* d = SDialogManager::instance().OpenDialogByName(name, args);
+        if (!d) throw AutomationError("no dialog class " + name);
+        return nlohmann::json{{"opened", name}, {"isOpen", d->isOpen}};
+    });
+    Automation::AddCommand("showTips", [](const nlohmann::json& cmd) {
+        if (cmd.contains("code") && cmd["code"].is_number_integer())
+            SGameUIManager::ShowTips(static_cast<ResultCode>(cmd["code"].get<int>()));
+        else
+            SGameUIManager::ShowTips(cmd.value("text", std::string()));
+        return nlohmann::json{{"tips", SGameUIManager::instance().bigTipsList().size()}};
+    });
+}
 }  // namespace
 
 void Install() {
@@ -197,6 +280,8 @@ void Install() {
     GRoot::inst().SetSoundPlayer([](const std::string& url, float volume) {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
+    SDialogManager::instance().RegisterClass<DemoDialog>();
+    InstallAutomation();
 }
 
 void Uninstall() {

@@ -8,6 +8,7 @@
 #include "core/SVibrationManager.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Haptics.h"
+#include "engine/gui/UIPackage.h"
 #include "engine/platform/Prefs.h"
 
 using engine::Audio;
@@ -190,6 +191,23 @@ TEST_F(AudioManagerTest, VibrationsFollowTheSwitchAndTheirBuckets) {
     EXPECT_EQ(SVibrationManager::instance().limits().Find("other"), nullptr);
 }
 
+TEST_F(AudioManagerTest, PackageSoundsPlayTheClipTheirItemNames) {
+    ASSERT_NE(engine::UIPackage::AddPackageFromText(
+                  "sndtest", R"({"items": {"ping": {"type": "sound", "clip": "coinTouchSpawn"},
+                                           "bad": {"type": "sound", "clip": "noSuchSound"}}})"),
+              nullptr);
+    SAudioManager::PlayUIPackageSound("ui://sndtest/ping");
+    EXPECT_EQ(Audio::LastPlayed(AudioBus::Interface), "coinTouchSpawn");
+    // An unknown clip, or an address no package holds, still makes a fitting sound.
+    SAudioManager::PlayUIPackageSound("ui://sndtest/bad");
+    EXPECT_EQ(Audio::LastPlayed(AudioBus::Interface), "buttonClick");
+    SAudioManager::PlayUIPackageSound("ui://real/气泡破碎_1");
+    EXPECT_EQ(Audio::LastPlayed(AudioBus::Interface), "uiBubble");
+    EXPECT_EQ(Interface(), 3);
+    EXPECT_EQ(Effects(), 0);
+    engine::UIPackage::RemovePackage("sndtest");
+}
+
 TEST(GameSoundsTest, EverySoundIsAudibleAndInRange) {
     for (const std::string& name : GameSounds::Names()) {
         SCOPED_TRACE(name);
@@ -206,7 +224,7 @@ TEST(GameSoundsTest, EverySoundIsAudibleAndInRange) {
     }
     EXPECT_EQ(GameSounds::Get("noSuchSound"), nullptr);
     EXPECT_EQ(GameSounds::ForPackageItem("ui://common/音效_按钮_确认"),
-              GameSounds::Get("uiButton"));
+              GameSounds::Get("buttonClick"));
     EXPECT_EQ(GameSounds::ForPackageItem("ui://real/气泡破碎_1"), GameSounds::Get("uiBubble"));
     EXPECT_NE(GameSounds::ForPackageItem("anything"), nullptr);
 }

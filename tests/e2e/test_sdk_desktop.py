@@ -3,6 +3,7 @@ the automation "sdk" and "analytics" commands, days away through a network time 
 analytics log, and a crash report after a fatal signal that the next start points to."""
 import json
 import os
+import resource
 import signal
 import subprocess
 import sys
@@ -100,8 +101,11 @@ def settings_and_days_away(tmp):
 
 def crash_report(tmp):
     data = os.path.join(tmp, "crash")
+    # No core file: the report is what is being tested.
+    no_core = lambda: resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     p = subprocess.Popen([BIN, "--headless", "--resources", RES, "--data-dir", data],
-                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
+                         preexec_fn=no_core)
     time.sleep(1.0)
     p.send_signal(signal.SIGSEGV)
     out, err = p.communicate(timeout=20)

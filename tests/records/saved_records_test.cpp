@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "core/SDataManager.h"
+#include "engine/platform/Prefs.h"
 #include "records/AdData.h"
 #include "records/MysteryItemData.h"
 #include "records/RedeemData.h"
@@ -132,6 +135,98 @@ TEST(SavedRecords, ValuesOfTheWrongShapeAreRejected) {
     EXPECT_THROW(json::parse(R"({"cashOutRecords":[1]})").get<RedeemData>(), json::exception);
     EXPECT_THROW(json::parse(R"({"entityTypeList":[["x"]]})").get<WorldData>(), json::exception);
     EXPECT_THROW(json::parse(R"({"dailyCounts":{"k":"v"}})").get<AdData>(), json::exception);
+}
+
+}  // namespace
+
+namespace {
+
+// Through the data store as the game keeps them: Base64 of JSON in the preference store.
+class StoredRecords : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        engine::Prefs::ResetInMemory();
+        SDataManager::ResetForTests();
+    }
+    void TearDown() override { SDataManager::ResetForTests(); }
+    static SDataManager& Reload() {
+        SDataManager::ResetForTests();
+        SDataManager::instance().CheckInit();
+        return SDataManager::instance();
+    }
+};
+
+TEST_F(StoredRecords, SavedByThisBuildLoadUnchanged) {
+    SDataManager& dm = SDataManager::instance();
+    dm.CheckInit();
+    auto& m = dm.mysteryItemDataOption.data;
+    m.bundleDollar = 12;
+    m.chipCountList = std::vector<int32_t>{0, 1};
+    m.waitForRewardList.push_back({MysteryItemType::Animal, 3, false});
+    dm.worldDataOption.data.entityTypeList.push_back(
+        std::make_shared<std::vector<int32_t>>(std::vector{1, 2, 0, 0}));
+    dm.worldDataOption.data.entityTransformList.push_back(
+        std::make_shared<std::vector<float>>(std::vector{0.f, 1.f, 2.f, 0.f, 0.f, 0.f, 1.f}));
+    dm.adDtaOption.data.playCounts["AdPlay_VIDEO_WALL"] = 4;
+    dm.redeemDataOption.data.cashOutRecords.Add("2_2_1718000500", Record(2, 1718000500, "x"));
+    dm.redeemDataOption.data.cashOutRecords.Add("1_1_1718000400", Record(1, 1718000400, "y"));
+    const MysteryItemData mystery = m;
+    const WorldData world = dm.worldDataOption.data;
+    const AdData ad = dm.adDtaOption.data;
+    const RedeemData redeem = dm.redeemDataOption.data;
+    for (auto& o : dm.options())
+        o->SetDirty(true);
+    dm.SaveAllDataNow();
+
+    SDataManager& again = Reload();
+    EXPECT_EQ(again.mysteryItemDataOption.data, mystery);
+    EXPECT_EQ(again.worldDataOption.data, world);
+    EXPECT_EQ(again.adDtaOption.data, ad);
+    EXPECT_EQ(again.redeemDataOption.data, redeem);
+}
+
+TEST_F(StoredRecords, ValuesWrittenBeforeAFieldExistedLoadWithItsDefault) {
+    auto& prefs = engine::Prefs::Get();
+    prefs.SetString("Kelpwick_MysteryItemData",
+                    SDataManager::Encode(R"({"amazonCard":2,"bundleDollar":5,)"
+                                         R"("animalCountList":[1],"chipCountList":null,)"
+                                         R"("invalidAnimalId":4,"invalidChipId":6})"));
+    prefs.SetString("Kelpwick_RedeemData",
+                    SDataManager::Encode(R"({"cashOutRecords":{"2_2_1718000000":{"orderKey":)"
+                                         R"("2_2_1718000000","redeemId":2,"createTime":1718000000,)"
+                                         R"("rewardType":1,"rewardVal":100000,"collectType":2,)"
+                                         R"("collectTarget":100000,"centerText":"a@b.c"}}})"));
+    SDataManager& dm = Reload();
+    const auto& m = dm.mysteryItemDataOption.data;
+    EXPECT_EQ(m.bundleDollar, 5);
+    EXPECT_EQ(m.invalidChipId, 6);
+    EXPECT_TRUE(m.waitForRewardList.empty());
+    const auto& history = dm.redeemDataOption.data.cashOutRecords;
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history.Find("2_2_1718000000")->centerText, "a@b.c");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SavedRecords, SnapshotFloatsComeBackBitForBitAndPrintShort) {
+    const std::vector<float> awkward = {0.1f,        0.013f,  -2.5f,    1e-7f,
+                                        123456.789f, 3.4e38f, 1.4e-45f, -0.f};
+    WorldData w;
+    w.entityTransformList.push_back(std::make_shared<std::vector<float>>(awkward));
+    w.wallTweenPos = 0.7f;
+    const std::string text = json(w).dump();
+    const WorldData back = json::parse(text).get<WorldData>();
+    ASSERT_EQ(back.entityTransformList.size(), 1u);
+    const auto& floats = *back.entityTransformList[0];
+    ASSERT_EQ(floats.size(), awkward.size());
+    for (size_t i = 0; i < awkward.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&floats[i], &awkward[i], sizeof(float)), 0) << awkward[i];
+    }
+    EXPECT_EQ(back.wallTweenPos, 0.7f);
+    EXPECT_NE(text.find("0.013,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"wallTweenPos\":0.7"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -49,6 +50,8 @@ TEST(CrashReporterTest, FatalSignalInAChildLeavesAReportWithABacktrace) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
+            rlimit noCore{0, 0};  // the report is under test, not a core file
+            setrlimit(RLIMIT_CORE, &noCore);
             engine::CrashReporter::SetReportDir(crashes);
             std::string err;
             if (!engine::CrashReporter::Start("test-app", &err)) _exit(3);
@@ -80,6 +83,10 @@ TEST(CrashReporterTest, FatalSignalInAChildLeavesAReportWithABacktrace) {
         EXPECT_NE(engine::CrashReporter::NoticeText(told).find(reports[0].string()),
                   std::string::npos);
         EXPECT_TRUE(engine::CrashReporter::TakeUnannouncedReports().empty());
+        // Announcing adds the names in readable form.
+        const std::string after = ReadAll(reports[0]);
+        EXPECT_NE(after.find("readable backtrace:\n"), std::string::npos);
+        EXPECT_NE(after.find("  BrimquayCrashProbe(int)\n"), std::string::npos) << after;
         engine::CrashReporter::SetReportDir({});
     }
 }

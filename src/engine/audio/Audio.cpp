@@ -61,6 +61,7 @@ struct State {
     bool paused = false;
     std::string driver = "silent";
     int64_t plays[2] = {0, 0};
+    std::string last[2];
     std::vector<SilentVoice> voices;
     std::set<const AudioClip*> chunked;
     std::mutex musicMutex;  // shared with the mixer thread
@@ -211,6 +212,8 @@ void Audio::Shutdown() {
     s.paused = false;
     s.driver = "silent";
     s.plays[0] = s.plays[1] = 0;
+    s.last[0].clear();
+    s.last[1].clear();
 }
 
 bool Audio::isInit() {
@@ -228,6 +231,7 @@ bool Audio::Play(const AudioClip& clip, AudioBus bus, float volume) {
     if (!s.init) Init();
     if (clip.frameCount() == 0) return false;
     ++s.plays[Tag(bus)];
+    s.last[Tag(bus)] = clip.name();
     const bool holdPaused = bus == AudioBus::Effects && s.paused;
     if (s.silent) {
         DropFinishedVoices();
@@ -338,6 +342,10 @@ int Audio::PausedCount(AudioBus bus) {
 
 int64_t Audio::PlayCount(AudioBus bus) {
     return S().plays[Tag(bus)];
+}
+
+std::string Audio::LastPlayed(AudioBus bus) {
+    return S().last[Tag(bus)];
 }
 
 void Audio::PlayMusic(AudioClipPtr clip, bool loop) {

@@ -38,8 +38,9 @@ class Audio {
     // Sounds of the bus that are being heard now / held by the pause.
     static int PlayingCount(AudioBus bus);
     static int PausedCount(AudioBus bus);
-    // One-shots started on the bus since Init.
+    // One-shots started on the bus since Init, and the name of the latest.
     static int64_t PlayCount(AudioBus bus);
+    static std::string LastPlayed(AudioBus bus);
 
     // The music track, from its first frame.
     static void PlayMusic(AudioClipPtr clip, bool loop = true);

@@ -26,7 +26,7 @@ enum class MeshShape { Coin, Box, Cylinder, Sphere, Card, Quad };
 namespace meshes {
 // Diameter 1, thickness 1 along y; textured caps (each shows the whole texture, the bottom one
 // mirrored as a real coin's back is) and an untextured edge.
-MeshData Coin(int segments = 40);
+MeshData Coin(int segments = 24);
 // Edge 1; every face shows the whole texture.
 MeshData Box();
 // Diameter 1, height 1 along y; texture wrapped around the side, caps textured as discs.

@@ -76,11 +76,13 @@ float Shadow(float ndl) {
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.z >= 1.0 || p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0) return 1.0;
     float bias = 0.0015 + 0.004 * (1.0 - ndl);
+    // Four bilinear compares (each already a 2x2 filter) give soft edges at little cost.
     float s = 0.0;
-    for (int y = -1; y <= 1; ++y)
-        for (int x = -1; x <= 1; ++x)
-            s += texture(uShadow, vec3(p.xy + vec2(x, y) * uTexel, p.z - bias));
-    return s / 9.0;
+    s += texture(uShadow, vec3(p.xy + vec2(-0.7, -0.7) * uTexel, p.z - bias));
+    s += texture(uShadow, vec3(p.xy + vec2(0.7, -0.7) * uTexel, p.z - bias));
+    s += texture(uShadow, vec3(p.xy + vec2(-0.7, 0.7) * uTexel, p.z - bias));
+    s += texture(uShadow, vec3(p.xy + vec2(0.7, 0.7) * uTexel, p.z - bias));
+    return s * 0.25;
 }
 
 void main() {
@@ -299,6 +301,7 @@ void Renderer::Shutdown() {
         glDeleteBuffers(1, &m.ibo);
     }
     _meshes.clear();
+    _shadowMesh.clear();
     _shapeMeshes.clear();
     for (unsigned t : _textures)
         glDeleteTextures(1, &t);
@@ -351,7 +354,9 @@ int Renderer::AddMesh(const MeshData& mesh) {
     glBindVertexArray(0);
     g.indexCount = static_cast<int>(mesh.indices.size());
     _meshes.push_back(g);
-    return static_cast<int>(_meshes.size()) - 1;
+    int id = static_cast<int>(_meshes.size()) - 1;
+    _shadowMesh.push_back(id);
+    return id;
 }
 
 int Renderer::Mesh(MeshShape shape) {
@@ -359,6 +364,8 @@ int Renderer::Mesh(MeshShape shape) {
     if (it != _shapeMeshes.end()) return it->second;
     int id = AddMesh(meshes::Make(shape));
     _shapeMeshes[shape] = id;
+    // Coins are many and small: their shadows come from a coarser coin.
+    if (shape == MeshShape::Coin) _shadowMesh[id] = AddMesh(meshes::Coin(10));
     return id;
 }
 
@@ -461,8 +468,18 @@ void Renderer::Draw(int mesh, const glm::mat4& model, const DrawMaterial& m) {
 }
 
 void Renderer::BuildBatches() {
-    std::stable_sort(_queue.begin(), _queue.end(),
-                     [](const Queued& a, const Queued& b) { return a.key < b.key; });
+    // Within a batch, opaque objects go front to back so the depth test rejects hidden
+    // fragments early (big win on software GL); blended ones back to front so they layer.
+    glm::vec3 eye = _camera.position;
+    for (Queued& q : _queue) {
+        glm::vec3 d = glm::vec3(q.inst.model[3]) - eye;
+        q.depth = glm::dot(d, d);
+    }
+    std::sort(_queue.begin(), _queue.end(), [](const Queued& a, const Queued& b) {
+        if (a.key < b.key) return true;
+        if (b.key < a.key) return false;
+        return a.key.blended ? a.depth > b.depth : a.depth < b.depth;
+    });
     _sorted.clear();
     _batches.clear();
     for (size_t i = 0; i < _queue.size(); ++i) {
@@ -520,7 +537,7 @@ void Renderer::DrawShadows() {
     glUniformMatrix4fv(U(_shadowProg, "uLightVP"), 1, GL_FALSE, glm::value_ptr(_lightVP));
     for (const Batch& b : _batches) {
         if (!b.key.shadow || b.key.blended) continue;
-        const GpuMesh& m = _meshes[b.key.mesh];
+        const GpuMesh& m = _meshes[_shadowMesh[b.key.mesh]];
         glBindVertexArray(m.vao);
         BindInstances(b.first);
         glDrawElementsInstanced(GL_TRIANGLES, m.indexCount, GL_UNSIGNED_INT, nullptr,

@@ -134,6 +134,7 @@ class Renderer {
     size_t _partCapacity = 0;
 
     std::vector<GpuMesh> _meshes;
+    std::vector<int> _shadowMesh;  // the mesh each one casts its shadow with
     std::map<MeshShape, int> _shapeMeshes;
     std::vector<unsigned> _textures;
     std::vector<bool> _textureTint;
@@ -143,6 +144,7 @@ class Renderer {
     struct Queued {
         BatchKey key;
         Instance inst;
+        float depth = 0.f;  // squared distance from the eye
     };
     std::vector<Queued> _queue;
     std::vector<Instance> _sorted;

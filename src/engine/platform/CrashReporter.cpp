@@ -1,14 +1,17 @@
 #include "engine/platform/CrashReporter.h"
 
+#include <cxxabi.h>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
+#include <sstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -146,6 +149,50 @@ void Handler(int sig, siginfo_t* info, void*) {
     ::raise(sig);
 }
 
+// The handler can only write the raw (mangled) frames; the next start adds readable names.
+void AddReadableBacktrace(const fs::path& report) {
+    std::ifstream in(report);
+    if (!in) return;
+    std::stringstream all;
+    all << in.rdbuf();
+    const std::string text = all.str();
+    if (text.find("\nreadable backtrace:\n") != std::string::npos) return;
+    std::string readable;
+    std::istringstream lines(text);
+    std::string line;
+    bool inTrace = false;
+    while (std::getline(lines, line)) {
+        if (line == "backtrace:") {
+            inTrace = true;
+            continue;
+        }
+        if (!inTrace || line == "end of report") continue;
+        // "module(symbol+0x12)[0x...]"
+        size_t open = line.find('('), plus = line.find('+', open), close = line.find(')', open);
+        std::string name;
+        if (open != std::string::npos && plus != std::string::npos && close != std::string::npos &&
+            plus > open + 1 && plus < close) {
+            std::string mangled = line.substr(open + 1, plus - open - 1);
+            int status = -1;
+            char* d = abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status);
+            name = (status == 0 && d) ? d : mangled;
+            std::free(d);
+        } else {
+            // No symbol: the module and its offset ("?? module +0x12").
+            name.assign("?? ");
+            name.append(line, 0, open == std::string::npos ? line.size() : open);
+            if (open != std::string::npos && close != std::string::npos) {
+                name.push_back(' ');
+                name.append(line, open + 1, close - open - 1);
+            }
+        }
+        readable.append("  ").append(name).push_back('\n');
+    }
+    if (readable.empty()) return;
+    std::ofstream out(report, std::ios::app);
+    out << "readable backtrace:\n" << readable;
+}
+
 }  // namespace
 
 void CrashReporter::SetReportDir(const fs::path& dir) {
@@ -218,7 +265,10 @@ std::vector<fs::path> CrashReporter::TakeUnannouncedReports() {
             continue;
         fs::path p = g_reportDir / line;
         std::error_code ec;
-        if (fs::is_regular_file(p, ec)) out.push_back(p);
+        if (fs::is_regular_file(p, ec)) {
+            AddReadableBacktrace(p);
+            out.push_back(p);
+        }
     }
     in.close();
     std::error_code ec;

@@ -385,9 +385,17 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
         float dt = t->_update == TweenUpdate::Unscaled ? unscaledDt : scaledDt;
         t->Advance(dt * t->_timeScale);
     }
-    list.erase(std::remove_if(list.begin(), list.end(),
-                              [](const TweenPtr& t) { return t->_dead || t->_inSequence; }),
-               list.end());
+    // Finished tweens may hold the last reference to a UI object whose destructor kills its
+    // tweens: let them go only after the list is consistent again.
+    std::vector<TweenPtr> alive;
+    alive.reserve(list.size());
+    for (auto& t : list)
+        if (!t->_dead && !t->_inSequence) alive.push_back(t);
+    std::vector<TweenPtr> old;
+    old.swap(list);
+    for (auto& t : alive)
+        list.push_back(std::move(t));
+    old.clear();
 }
 
 void TweenManager::UpdateFromFrameTime() {
@@ -414,10 +422,10 @@ bool TweenManager::IsTweening(const void* target, int tag) {
 }
 
 void TweenManager::KillAll(bool complete) {
-    std::vector<TweenPtr> all = List();
+    std::vector<TweenPtr> all;
+    all.swap(List());
     for (auto& t : all)
         if (!t->_inSequence) t->Kill(complete);
-    List().clear();
 }
 
 size_t TweenManager::Count() {
@@ -428,7 +436,8 @@ size_t TweenManager::Count() {
 }
 
 void TweenManager::Reset() {
-    List().clear();
+    std::vector<TweenPtr> all;
+    all.swap(List());
 }
 
 void TweenManager::Remove(Tweener* t) {
