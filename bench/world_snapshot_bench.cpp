@@ -2,10 +2,14 @@
 // should allocate nothing once its buffers exist) and the data store's write of the snapshot.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
+#include <filesystem>
 #include <list>
 #include <new>
+#include <string>
 
 #include "core/SDataManager.h"
 #include "core/SPlayer.h"
@@ -81,18 +85,38 @@ void BM_SnapshotRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);
 
-// The frame in which the data store writes the snapshot (JSON, Base64, in-memory store).
-void BM_SnapshotSave(benchmark::State& state) {
+// A data-store frame that writes the snapshot (JSON, Base64, store write and flush).
+// Args: items on the table; 0 = in-memory store, 1 = SQLite file.
+void BM_SnapshotSaveFrame(benchmark::State& state) {
+    std::filesystem::path dir;
     WorldPresenter& world = FreshWorld();
+    if (state.range(1) == 1) {
+        dir = std::filesystem::temp_directory_path() /
+              ("bq_world_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        std::string err;
+        auto p = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+        if (!p) {
+            state.SkipWithError(err.c_str());
+            return;
+        }
+        engine::Prefs::Install(std::move(p));
+    }
     auto table = Table(static_cast<int>(state.range(0)));
     world.UpdateEntityDataList(table, Info);
-    auto& option = SDataManager::instance().worldDataOption;
+    SDataManager& dm = SDataManager::instance();
     for (auto _ : state) {
-        SDataManager::instance().SaveData(option);
+        dm.worldDataOption.SetDirty(true);
+        dm.Update(1.f / 60.f);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetLabel(state.range(1) == 1 ? "sqlite file" : "in-memory");
+    SDataManager::ResetForTests();
+    engine::Prefs::ResetInMemory();
+    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
-BENCHMARK(BM_SnapshotSave)->Arg(100)->Arg(300)->Arg(600)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SnapshotSaveFrame)
+    ->ArgsProduct({{100, 300, 600, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

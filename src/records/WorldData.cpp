@@ -1,10 +1,32 @@
 #include "records/WorldData.h"
 
+#include <charconv>
+#include <type_traits>
+
 #include "records/RecordJson.h"
 
 using records::ReadKey;
 
 namespace {
+
+// A float widened to double prints with 17 digits ("0.012999999709427357"); going through the
+// float's shortest text keeps the same float on reload and makes the snapshot a third the size,
+// which is most of its cost to write.
+double ShortDouble(float f) {
+    char buf[32];
+    auto end = std::to_chars(buf, buf + sizeof buf, f).ptr;
+    double d = f;
+    std::from_chars(buf, end, d);
+    return d;
+}
+
+nlohmann::json FloatsToJson(const std::vector<float>& v) {
+    nlohmann::json arr = nlohmann::json::array();
+    arr.get_ref<nlohmann::json::array_t&>().reserve(v.size());
+    for (float f : v)
+        arr.push_back(ShortDouble(f));
+    return arr;
+}
 
 template <class P>
 bool SameEntries(const std::vector<P>& a, const std::vector<P>& b) {
@@ -22,11 +44,14 @@ bool SameEntries(const std::vector<P>& a, const std::vector<P>& b) {
 template <class P>
 nlohmann::json EntriesToJson(const std::vector<P>& list) {
     nlohmann::json arr = nlohmann::json::array();
+    arr.get_ref<nlohmann::json::array_t&>().reserve(list.size());
     for (const auto& e : list) {
-        if (e) {
-            arr.push_back(*e);
-        } else {
+        if (!e) {
             arr.push_back(nullptr);
+        } else if constexpr (std::is_same_v<typename P::element_type, std::vector<float>>) {
+            arr.push_back(FloatsToJson(*e));
+        } else {
+            arr.push_back(*e);
         }
     }
     return arr;
@@ -61,8 +86,8 @@ void to_json(nlohmann::json& j, const WorldData& d) {
     j["version"] = d.version;
     j["entityTypeList"] = EntriesToJson(d.entityTypeList);
     j["entityTransformList"] = EntriesToJson(d.entityTransformList);
-    j["slotBucketTweenPos"] = d.slotBucketTweenPos;
-    j["wallTweenPos"] = d.wallTweenPos;
+    j["slotBucketTweenPos"] = ShortDouble(d.slotBucketTweenPos);
+    j["wallTweenPos"] = ShortDouble(d.wallTweenPos);
 }
 
 void from_json(const nlohmann::json& j, WorldData& d) {

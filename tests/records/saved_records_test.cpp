@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <nlohmann/json.hpp>
 
 #include "core/SDataManager.h"
@@ -203,6 +204,29 @@ TEST_F(StoredRecords, ValuesWrittenBeforeAFieldExistedLoadWithItsDefault) {
     const auto& history = dm.redeemDataOption.data.cashOutRecords;
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history.Find("2_2_1718000000")->centerText, "a@b.c");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SavedRecords, SnapshotFloatsComeBackBitForBitAndPrintShort) {
+    const std::vector<float> awkward = {0.1f,        0.013f,  -2.5f,    1e-7f,
+                                        123456.789f, 3.4e38f, 1.4e-45f, -0.f};
+    WorldData w;
+    w.entityTransformList.push_back(std::make_shared<std::vector<float>>(awkward));
+    w.wallTweenPos = 0.7f;
+    const std::string text = json(w).dump();
+    const WorldData back = json::parse(text).get<WorldData>();
+    ASSERT_EQ(back.entityTransformList.size(), 1u);
+    const auto& floats = *back.entityTransformList[0];
+    ASSERT_EQ(floats.size(), awkward.size());
+    for (size_t i = 0; i < awkward.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&floats[i], &awkward[i], sizeof(float)), 0) << awkward[i];
+    }
+    EXPECT_EQ(back.wallTweenPos, 0.7f);
+    EXPECT_NE(text.find("0.013,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"wallTweenPos\":0.7"), std::string::npos) << text;
 }
 
 }  // namespace

@@ -120,6 +120,20 @@ void DrawVisual(ImDrawList* dl, const Visual& v, ImVec2 a, ImVec2 b, Color tint,
     }
 }
 
+// A movie-clip frame smaller than the clip (a coin seen edge-on) is drawn centred at its own
+// share of the clip's box.
+void DrawFrame(ImDrawList* dl, const Visual& v, glm::vec2 clipSize, ImVec2 a, ImVec2 b, Color tint,
+               float alpha, bool gray, float scale) {
+    if (clipSize.x > 0 && clipSize.y > 0 && v.size.x > 0 && v.size.y > 0) {
+        float kx = std::min(1.f, v.size.x / clipSize.x), ky = std::min(1.f, v.size.y / clipSize.y);
+        ImVec2 c((a.x + b.x) * 0.5f, (a.y + b.y) * 0.5f);
+        float hw = (b.x - a.x) * 0.5f * kx, hh = (b.y - a.y) * 0.5f * ky;
+        a = ImVec2(c.x - hw, c.y - hh);
+        b = ImVec2(c.x + hw, c.y + hh);
+    }
+    DrawVisual(dl, v, a, b, tint, alpha, gray, scale);
+}
+
 void DrawTextField(ImDrawList* dl, GTextField* tf, ImVec2 o, float s, float alpha, bool gray) {
     GTextInput* input = tf->asTextInput();
     std::string text = tf->displayText();
@@ -309,7 +323,8 @@ void UIRenderer::DrawObject(ImDrawList* dl, GObject* obj, ImVec2 o, ImVec2 sc, f
         DrawTextField(dl, tf, o, s, alpha, gray);
     } else if (auto* mc = obj->asMovieClip()) {
         if (const Visual* v = mc->currentVisual())
-            DrawVisual(dl, *v, o, br, mc->color(), alpha, gray, s);
+            DrawFrame(dl, *v, mc->frames().empty() ? glm::vec2(0.f) : mc->frames()[0].size, o, br,
+                      mc->color(), alpha, gray, s);
     } else if (auto* ld = obj->asLoader()) {
         glm::vec2 cs = ld->contentSize();
         ImVec2 a = o, b = br;
@@ -325,7 +340,7 @@ void UIRenderer::DrawObject(ImDrawList* dl, GObject* obj, ImVec2 o, ImVec2 sc, f
             DrawVisual(dl, *v, a, b, ld->color(), alpha, gray, s);
         } else if (GMovieClip* clip = ld->movieClip()) {
             if (const Visual* v = clip->currentVisual())
-                DrawVisual(dl, *v, a, b, ld->color(), alpha, gray, s);
+                DrawFrame(dl, *v, clip->size(), a, b, ld->color(), alpha, gray, s);
         } else if (GComponent* com = ld->component()) {
             float kx = cs.x > 0 ? (b.x - a.x) / (cs.x * sc.x) : 1.f;
             float ky = cs.y > 0 ? (b.y - a.y) / (cs.y * sc.y) : 1.f;
