@@ -2,10 +2,13 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <set>
 #include <vector>
@@ -160,6 +163,34 @@ void AudioClip::ReleaseChunk() const {
     S().chunked.erase(this);
 }
 
+// libasound prints every failed step of its configuration straight to stderr, so a machine
+// without a sound card gets a screenful of "ALSA lib ..." lines before SDL reports the plain
+// failure. Route them to the debug log instead; SDL loads the same library by the same name,
+// so the handler set here is the one it uses. No libasound (Android, other backends): nothing.
+static void AlsaErrorToLog(const char* file, int line, const char* function, int err,
+                           const char* fmt, ...) {
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    spdlog::debug("audio: alsa {}:{} ({}) {} [{}]", file ? file : "?", line,
+                  function ? function : "?", text, err);
+}
+
+static void QuietAlsaErrors() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    // Kept open for the life of the process: the handler must stay installed.
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return;
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler")))
+        set(&AlsaErrorToLog);
+}
+
 // --- Audio ------------------------------------------------------------------------------------
 
 bool Audio::Init(bool forceSilent) {
@@ -170,6 +201,7 @@ bool Audio::Init(bool forceSilent) {
     s.driver = "silent";
     s.paused = false;
     if (forceSilent) return false;
+    QuietAlsaErrors();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         spdlog::info("audio: no sound device ({}), running silent", SDL_GetError());
         return false;
