@@ -1,5 +1,6 @@
 #include "rules/CrazyModePresenter.h"
 
+#include <spdlog/spdlog.h>
 #include <algorithm>
 
 #include "core/JsonMeta.h"
@@ -22,7 +23,16 @@ void CrazyModePresenter::Update(float dt) {
 }
 
 int CrazyModePresenter::MAX_ENERGY() {
-    return SPlayer::gameSdkData().crazyModeEnergy;
+    int remote = SPlayer::gameSdkData().crazyModeEnergy;
+    if (remote >= 1) return remote;
+    // A maximum of 0 or less would make every paid item start a new shower.
+    static bool s_warned = false;
+    if (!s_warned) {
+        s_warned = true;
+        spdlog::warn("CrazyMode -> remote crazy_on {} is not a usable maximum, using {}", remote,
+                     DEFAULT_MAX_ENERGY);
+    }
+    return DEFAULT_MAX_ENERGY;
 }
 
 int64_t CrazyModePresenter::crazyModeOffGold() const {

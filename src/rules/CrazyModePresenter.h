@@ -51,6 +51,8 @@ class CrazyModePresenter : public SPresenter {
 
     // Shower used in audit mode, whatever the table says.
     static constexpr int AUDIT_SHOWER_COINS = 50;
+    // Used when the remote maximum is not a positive number.
+    static constexpr int DEFAULT_MAX_ENERGY = 200;
 
     Listener listener;
     // Not saved: after a restart the game is never in crazy mode.

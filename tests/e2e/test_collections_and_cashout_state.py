@@ -71,6 +71,29 @@ def main():
         check(redeem["networkReachable"] is True, "the desktop is online by default")
         check(world["savedEntityCount"] == 0, "an empty table")
 
+        # A rewarded coin video through the SDK front: 50 coins, one play, saved at once.
+        coins = find(s, "game")["coinCount"]
+        watched = g.send({"cmd": "watchAd", "point": "VIDEO_OBTAIN_COIN"})
+        check(watched.get("rewarded") is True, "the desktop video rewards at once: %s" % watched)
+        s = g.state()
+        check(find(s, "game")["coinCount"] == coins + 50, "50 coins from the video")
+        ad = find(s, "ad")
+        check(ad["totalAdPlayCount"] == 1 and ad["dailyCounts"].get("AdPlay_VIDEO_OBTAIN_COIN") == 1,
+              "one coin video counted: %s" % ad)
+        check(g.send({"cmd": "useFree", "point": "VIDEO_SHAKE"}).get("result") == "Ok",
+              "the free shake")
+        check(g.send({"cmd": "useFree", "point": "VIDEO_SHAKE"}).get("result") == "Error",
+              "only one free shake")
+        check(g.send({"cmd": "buyFeature", "point": "VIDEO_WALL"}).get("result") == "NotEnoughGold",
+              "no gold, no purchase")
+        check(g.send({"cmd": "watchAd", "point": "nope"}).get("ok") is False, "unknown placement")
+
+        # A mystery item reaches the reward area just before the game closes.
+        g.send({"cmd": "mysteryReward", "type": 2, "flagIndex": 3})
+        check(len(find(g.state(), "mysteryItem")["waitForRewardList"]) == 1, "one item waits")
+        check(g.send({"cmd": "redeem", "id": 2, "mail": "p@example.com"}).get("result") == "Error",
+              "a cash-out without the balance is refused")
+
         off = g.send({"cmd": "sdk", "network": False})
         check(off.get("ok") is True and off.get("network") is False, "sdk network switch answers")
         check(find(g.state(), "redeem")["networkReachable"] is False, "network switched off")
@@ -84,6 +107,17 @@ def main():
         check((mystery["invalidAnimalId"], mystery["invalidChipId"]) == first_ids,
               "the excluded ids are kept across runs")
         check(find(s, "redeem")["networkReachable"] is False, "--offline starts without network")
+        check(find(s, "game")["coinCount"] == coins + 50, "the video's coins were saved")
+        check(find(s, "ad")["useFreeCounts"].get("AdUseFree_VIDEO_SHAKE") == 1, "free use saved")
+        waiting = mystery["waitForRewardList"]
+        check(len(waiting) == 1 and waiting[0]["itemType"] == 2 and waiting[0]["flagIndex"] == 3,
+              "the waiting item survived the restart: %s" % waiting)
+        took = g.send({"cmd": "collectMystery"})
+        check(took.get("itemType") == 2 and took.get("waiting") == 0, "collected: %s" % took)
+        counts = find(g.state(), "mysteryItem")["animalCountList"]
+        check(counts is not None and len(counts) >= 3 and counts[2] == 1, "animal 3 collected")
+        check(g.send({"cmd": "redeem", "id": 2, "mail": "p@example.com"}).get("result")
+              == "NetworkError", "no cash-out without network")
         check(g.quit() == 0, "second run quits cleanly")
 
     print("%d failed" % len(failures))

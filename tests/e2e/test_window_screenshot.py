@@ -61,6 +61,33 @@ def test_screenshot_shows_the_table(exe):
         shutil.rmtree(out, ignore_errors=True)
 
 
+def test_resized_window_draws_at_its_new_size(exe):
+    out = tempfile.mkdtemp(prefix="bq-shot-")
+    try:
+        shot = os.path.join(out, "small.png")
+        with windowed_game(exe) as g:
+            g.ok("step", frames=2)
+            a = g.ok("window", width=400, height=712)
+            assert (a["width"], a["height"]) == (400, 712), a
+            assert g.cmd("window", width=10, height=712)["ok"] is False
+            g.ok("step", frames=2)
+            # The table is tapped through the new size: the middle still hits the table.
+            g.ok("tap", x=200, y=450)
+            assert g.state()["table"]["onTable"]["GoldCoin"] == 1
+            g.ok("screenshot", file=shot)
+            # Full screen covers the (virtual) display; leaving it gives the window back.
+            full = g.ok("window", fullscreen=True)
+            assert full["fullscreen"] is True and full["width"] >= 400, full
+            back = g.ok("window", fullscreen=False)
+            assert (back["width"], back["height"]) == (400, 712), back
+            assert g.cmd("window", fullscreen="yes")["ok"] is False
+        w, h, px = pngcheck.read_png(shot)
+        assert (w, h) == (400, 712), (w, h)
+        assert len(colour_stats(px)) > 40
+    finally:
+        shutil.rmtree(out, ignore_errors=True)
+
+
 def test_frames_then_screenshot_option(exe):
     out = tempfile.mkdtemp(prefix="bq-shot-")
     try:
@@ -84,4 +111,5 @@ def test_frames_then_screenshot_option(exe):
 
 
 if __name__ == "__main__":
-    bqdriver.run([test_screenshot_shows_the_table, test_frames_then_screenshot_option])
+    bqdriver.run([test_screenshot_shows_the_table, test_resized_window_draws_at_its_new_size,
+                  test_frames_then_screenshot_option])

@@ -56,6 +56,17 @@ TEST_F(CrazyModePresenterTest, LoweredRemoteMaximumEntersAtOnce) {
     EXPECT_EQ(crazy().energy(), 0);
 }
 
+TEST_F(CrazyModePresenterTest, UnusableRemoteMaximumFallsBackToTheDefault) {
+    for (int remote : {0, -5}) {
+        sdk().crazyModeEnergy = remote;
+        EXPECT_EQ(CrazyModePresenter::MAX_ENERGY(), 200);
+        data().crazyEnergy = 10;
+        crazy().AddEnergy(1);
+        EXPECT_FALSE(crazy().isInCrazyMode);
+        EXPECT_EQ(crazy().energy(), 11);
+    }
+}
+
 TEST_F(CrazyModePresenterTest, CountdownEndsTheModeThenReportsTheTime) {
     crazy().EnterCrazyMode();
     data().crazyTime = 1;

@@ -5,6 +5,7 @@
 #include "SdkFixture.h"
 #include "engine/platform/Prefs.h"
 #include "sdk/RiskControllerMgr.h"
+#include "rules/CrazyModePresenter.h"
 #include "sdk/SdkHelper.h"
 
 class RemoteConfigTest : public SdkFixture {};
@@ -85,6 +86,7 @@ TEST_F(RemoteConfigTest, SwitchRefreshReadsEveryMemberAndKeepsCurrentValuesOnBad
     EXPECT_EQ(d.fullIMystery, 1);
     EXPECT_EQ(d.fullIFever, 2);
     EXPECT_EQ(d.crazyModeEnergy, 150);
+    EXPECT_EQ(CrazyModePresenter::MAX_ENERGY(), 150);  // within the second
     EXPECT_EQ(d.numerical_version, 300);
     EXPECT_TRUE(d.big_bundle_switch);
     EXPECT_FALSE(d.big_initial_switch);

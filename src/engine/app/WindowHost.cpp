@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 
+#include "engine/automation/Automation.h"
 #include "engine/gfx/Image.h"
 #include "engine/gfx/Particles.h"
 #include "engine/gfx/Renderer.h"
@@ -71,6 +72,8 @@ bool WindowHost::Init(const AppOptions& options, std::string* error) {
         return false;
     }
     _fullscreen = options.fullscreen;
+    _windowedW = options.width;
+    _windowedH = options.height;
     _context = SDL_GL_CreateContext(_window);
     if (!_context) {
         if (error) *error = std::string("no OpenGL 3.3 core context: ") + SDL_GetError();
@@ -102,6 +105,38 @@ bool WindowHost::Init(const AppOptions& options, std::string* error) {
     }
 
     UpdateSize();
+    // {"cmd":"window","width":W,"height":H,"fullscreen":bool}: all optional; answers the sizes.
+    Automation::AddCommand("window", [this](const nlohmann::json& cmd) {
+        if (cmd.contains("fullscreen")) {
+            if (!cmd["fullscreen"].is_boolean())
+                throw AutomationError("'fullscreen' must be true or false");
+            SetFullscreen(cmd["fullscreen"].get<bool>());
+        }
+        if (cmd.contains("width") || cmd.contains("height")) {
+            auto dim = [&](const char* k) {
+                if (!cmd.contains(k) || !cmd[k].is_number_integer())
+                    throw AutomationError("window needs whole 'width' and 'height'");
+                int v = cmd[k].get<int>();
+                if (v < 64 || v > 16384) throw AutomationError("window sizes run from 64 to 16384");
+                return v;
+            };
+            int w = dim("width"), h = dim("height");
+            SDL_SetWindowSize(_window, w, h);
+            UpdateSize();
+        }
+        // Let the window system deliver the change; frames draw at the new size from the next
+        // one on.
+        PollEvents();
+        UpdateSize();
+        int lw = 0, lh = 0, dw = 0, dh = 0;
+        SDL_GetWindowSize(_window, &lw, &lh);
+        SDL_GL_GetDrawableSize(_window, &dw, &dh);
+        return nlohmann::json{{"width", lw},
+                              {"height", lh},
+                              {"drawableWidth", dw},
+                              {"drawableHeight", dh},
+                              {"fullscreen", _fullscreen}};
+    });
     App& app = App::instance();
     _callbacks.push_back(app.AddCallback(
         FramePhase::Draw3D, [this] { DrawScene(); }, -1000000));
@@ -126,6 +161,7 @@ bool WindowHost::Init(const AppOptions& options, std::string* error) {
 }
 
 WindowHost::~WindowHost() {
+    Automation::RemoveCommand("window");
     for (int h : _callbacks)
         App::instance().RemoveCallback(h);
     if (_context) {
@@ -157,8 +193,12 @@ void WindowHost::SetSceneDrawer(std::function<void(Renderer&)> drawer) {
 }
 
 void WindowHost::SetFullscreen(bool on) {
+    if (on == _fullscreen) return;
+    if (on) SDL_GetWindowSize(_window, &_windowedW, &_windowedH);
     if (SDL_SetWindowFullscreen(_window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) == 0) {
         _fullscreen = on;
+        // Not every window system gives the old size back by itself.
+        if (!on && _windowedW > 0) SDL_SetWindowSize(_window, _windowedW, _windowedH);
     } else {
         spdlog::warn("gfx: full screen switch failed: {}", SDL_GetError());
     }

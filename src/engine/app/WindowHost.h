@@ -48,6 +48,7 @@ class WindowHost : public IAppHost {
     SDL_Window* _window = nullptr;
     void* _context = nullptr;
     bool _fullscreen = false;
+    int _windowedW = 0, _windowedH = 0;  // size to return to from full screen
     bool _imgui = false;
     bool _textInput = false;
     bool _screenSaverOff = false;

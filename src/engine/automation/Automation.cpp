@@ -14,21 +14,44 @@
 namespace engine {
 
 namespace {
-const char* const kBuiltins[] = {"step",  "advance", "tap",        "click",
-                                 "state", "sdk",     "screenshot", "quit"};
-
-bool IsBuiltin(const std::string& name) {
-    for (const char* b : kBuiltins)
-        if (name == b) return true;
-    return false;
-}
-
 // Reads a number field, rejecting strings, booleans and other shapes.
 double NumberField(const nlohmann::json& cmd, const char* key, double fallback) {
     auto it = cmd.find(key);
     if (it == cmd.end()) return fallback;
     if (!it->is_number()) throw AutomationError(std::string("'") + key + "' must be a number");
     return it->get<double>();
+}
+
+const char* const kBuiltins[] = {"step",       "advance", "tap",     "click", "state", "sdk",
+                                 "screenshot", "quit",    "pointer", "swipe", "text",  "key"};
+
+bool KeyFromName(const std::string& n, Key* k) {
+    static const std::pair<const char*, Key> keys[] = {
+        {"Backspace", Key::Backspace}, {"Delete", Key::Delete}, {"Enter", Key::Enter},
+        {"Escape", Key::Escape},       {"Tab", Key::Tab},       {"Left", Key::Left},
+        {"Right", Key::Right},         {"Home", Key::Home},     {"End", Key::End},
+    };
+    for (const auto& [name, key] : keys) {
+        if (n == name) {
+            *k = key;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A finite number field that must be there.
+float Coord(const nlohmann::json& cmd, const char* key) {
+    if (!cmd.contains(key)) throw AutomationError(std::string("missing '") + key + "'");
+    double v = NumberField(cmd, key, 0);
+    if (!std::isfinite(v)) throw AutomationError(std::string("bad '") + key + "'");
+    return static_cast<float>(v);
+}
+
+bool IsBuiltin(const std::string& name) {
+    for (const char* b : kBuiltins)
+        if (name == b) return true;
+    return false;
 }
 
 // Longest a single step/advance may run: keeps a typo from hanging a test for hours.
@@ -133,6 +156,57 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
             Input::instance().PushTap(static_cast<float>(x), static_cast<float>(y));
         }
         RunFrames(1);  // the tap is handled before the answer
+    } else if (name == "pointer") {
+        // One raw pointer event, for drags and swipes: {"phase":"began|moved|ended|cancelled"}.
+        std::string ph = cmd.value("phase", std::string());
+        PointerPhase phase;
+        if (ph == "began") {
+            phase = PointerPhase::Began;
+        } else if (ph == "moved") {
+            phase = PointerPhase::Moved;
+        } else if (ph == "ended") {
+            phase = PointerPhase::Ended;
+        } else if (ph == "cancelled") {
+            phase = PointerPhase::Cancelled;
+        } else {
+            throw AutomationError("'phase' must be began, moved, ended or cancelled");
+        }
+        double id = NumberField(cmd, "id", 0);
+        if (id < 0 || id > 64 || id != std::floor(id)) throw AutomationError("bad pointer id");
+        Input::instance().PushPointer(
+            {phase, static_cast<int>(id), Coord(cmd, "x"), Coord(cmd, "y")});
+        RunFrames(1);
+    } else if (name == "swipe") {
+        // Press at (x0, y0), move in a straight line over `frames` frames, release at (x1, y1).
+        float x0 = Coord(cmd, "x0"), y0 = Coord(cmd, "y0"), x1 = Coord(cmd, "x1"),
+              y1 = Coord(cmd, "y1");
+        double n = NumberField(cmd, "frames", 10);
+        if (n < 1 || n > 600 || n != std::floor(n))
+            throw AutomationError("'frames' must be a whole number from 1 to 600");
+        Input& in = Input::instance();
+        in.PushPointer({PointerPhase::Began, 0, x0, y0});
+        RunFrames(1);
+        int steps = static_cast<int>(n);
+        for (int i = 1; i <= steps; ++i) {
+            float t = static_cast<float>(i) / static_cast<float>(steps);
+            in.PushPointer({PointerPhase::Moved, 0, x0 + (x1 - x0) * t, y0 + (y1 - y0) * t});
+            RunFrames(1);
+        }
+        in.PushPointer({PointerPhase::Ended, 0, x1, y1});
+        RunFrames(1);
+    } else if (name == "text") {
+        auto t = cmd.find("text");
+        if (t == cmd.end() || !t->is_string())
+            throw AutomationError("text needs a \"text\" string");
+        Input::instance().PushText(t->get<std::string>());
+        RunFrames(1);
+    } else if (name == "key") {
+        Key k;
+        if (!KeyFromName(cmd.value("key", std::string()), &k))
+            throw AutomationError(
+                "'key' must be Backspace, Delete, Enter, Escape, Tab, Left, Right, Home or End");
+        Input::instance().PushKey(k);
+        RunFrames(1);
     } else if (name == "click") {
         auto p = cmd.find("path");
         if (p == cmd.end() || !p->is_string() || p->get<std::string>().empty())

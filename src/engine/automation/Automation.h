@@ -29,6 +29,10 @@ class AutomationError : public std::runtime_error {
 //   {"cmd":"sdk", ...}                passed to the SDK hook (SetSdkHandler)
 //   {"cmd":"screenshot","file":F}     windowed runs only
 //   {"cmd":"quit"}
+//   {"cmd":"pointer","phase":"began","x":X,"y":Y[,"id":N]}   one raw pointer event, then a frame
+//   {"cmd":"swipe","x0":..,"y0":..,"x1":..,"y1":..[,"frames":N]}   a press, a drag, a release
+//   {"cmd":"text","text":"abc"}      typed text;  {"cmd":"key","key":"Backspace"}
+// Every input command runs at least one frame so its effect shows in the next answer.
 // plus every command added with AddCommand. An "id" field is echoed in the answer. Answers are
 // {"ok":true, ...} or {"ok":false,"error":"..."}.
 //

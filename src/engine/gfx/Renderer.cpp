@@ -468,8 +468,18 @@ void Renderer::Draw(int mesh, const glm::mat4& model, const DrawMaterial& m) {
 }
 
 void Renderer::BuildBatches() {
-    std::stable_sort(_queue.begin(), _queue.end(),
-                     [](const Queued& a, const Queued& b) { return a.key < b.key; });
+    // Within a batch, opaque objects go front to back so the depth test rejects hidden
+    // fragments early (big win on software GL); blended ones back to front so they layer.
+    glm::vec3 eye = _camera.position;
+    for (Queued& q : _queue) {
+        glm::vec3 d = glm::vec3(q.inst.model[3]) - eye;
+        q.depth = glm::dot(d, d);
+    }
+    std::sort(_queue.begin(), _queue.end(), [](const Queued& a, const Queued& b) {
+        if (a.key < b.key) return true;
+        if (b.key < a.key) return false;
+        return a.key.blended ? a.depth > b.depth : a.depth < b.depth;
+    });
     _sorted.clear();
     _batches.clear();
     for (size_t i = 0; i < _queue.size(); ++i) {

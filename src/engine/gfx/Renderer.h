@@ -144,6 +144,7 @@ class Renderer {
     struct Queued {
         BatchKey key;
         Instance inst;
+        float depth = 0.f;  // squared distance from the eye
     };
     std::vector<Queued> _queue;
     std::vector<Instance> _sorted;

@@ -78,6 +78,14 @@ TEST_F(AutomationTest, BadCommandsAreAnsweredWithAnError) {
         {R"({"cmd":"sdk","remote":{"a":1}})", "no SDK"},
         {R"({"cmd":"screenshot","file":"x.png"})", "no window"},
         {R"({"cmd":"screenshot"})", "file"},
+        {R"({"cmd":"pointer","phase":"up","x":1,"y":1})", "phase"},
+        {R"({"cmd":"pointer","phase":"began","x":1})", "missing 'y'"},
+        {R"({"cmd":"pointer","phase":"began","x":1,"y":1,"id":-3})", "pointer id"},
+        {R"({"cmd":"swipe","x0":0,"y0":0,"x1":5})", "missing 'y1'"},
+        {R"({"cmd":"swipe","x0":0,"y0":0,"x1":5,"y1":5,"frames":0})", "whole number"},
+        {R"({"cmd":"text"})", "text"},
+        {R"({"cmd":"text","text":5})", "text"},
+        {R"({"cmd":"key","key":"F13"})", "Backspace"},
     };
     for (const Case& c : cases) {
         Json a = Run(c.line);
@@ -129,6 +137,39 @@ TEST_F(AutomationTest, TapReachesPointerListenersBeforeTheAnswer) {
     EXPECT_EQ(seen[0].first, engine::PointerPhase::Began);
     EXPECT_EQ(seen[1].first, engine::PointerPhase::Ended);
     EXPECT_EQ(seen[1].second, 120.f);
+}
+
+TEST_F(AutomationTest, SwipesTextAndKeysGoThroughTheInputStream) {
+    engine::Input& in = engine::Input::instance();
+    std::vector<engine::PointerEvent> pts;
+    std::string typed;
+    std::vector<engine::Key> keys;
+    in.AddPointerListener([&](const engine::PointerEvent& e) {
+        pts.push_back(e);
+        return false;
+    });
+    in.AddTextListener([&](const std::string& t) { typed += t; });
+    in.AddKeyListener([&](engine::Key k) { keys.push_back(k); });
+
+    Json a = Run(R"({"cmd":"swipe","x0":100,"y0":500,"x1":300,"y1":500,"frames":4})");
+    ASSERT_EQ(a["ok"], true) << a;
+    ASSERT_EQ(pts.size(), 6u);  // began, 4 moves, ended
+    EXPECT_EQ(pts.front().phase, engine::PointerPhase::Began);
+    EXPECT_EQ(pts[2].phase, engine::PointerPhase::Moved);
+    EXPECT_FLOAT_EQ(pts[2].x, 200.f);
+    EXPECT_EQ(pts.back().phase, engine::PointerPhase::Ended);
+    EXPECT_FLOAT_EQ(pts.back().x, 300.f);
+
+    pts.clear();
+    EXPECT_EQ(Run(R"({"cmd":"pointer","phase":"began","x":5,"y":6,"id":2})")["ok"], true);
+    ASSERT_EQ(pts.size(), 1u);
+    EXPECT_EQ(pts[0].id, 2);
+    EXPECT_TRUE(in.isPointerDown(2));
+
+    EXPECT_EQ(Run(R"({"cmd":"text","text":"me@example.com"})")["ok"], true);
+    EXPECT_EQ(Run(R"({"cmd":"key","key":"Backspace"})")["ok"], true);
+    EXPECT_EQ(typed, "me@example.com");
+    EXPECT_EQ(keys, (std::vector<engine::Key>{engine::Key::Backspace}));
 }
 
 TEST_F(AutomationTest, PumpAnswersQueuedLinesInOrderAndStopsAtQuit) {
