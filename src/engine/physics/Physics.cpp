@@ -205,6 +205,8 @@ void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
             auto hull = std::make_unique<btConvexHullShape>();
             for (const auto& p : c.points)
                 hull->addPoint(ToBt(p * scale), false);
+            // Bullet pads hulls by their margin (0.04 by default), which would float them.
+            hull->setMargin(0.005f);
             hull->recalcLocalAabb();
             shape = std::move(hull);
             break;
@@ -255,9 +257,10 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     if (settings.discContacts)
         _impl->discFuncs = RegisterDiscContacts(*_impl->dispatcher, *_impl->config);
     // Sweep and prune over tight bounds finds about half the pairs of the tree broadphase on a
-    // pile; ray casts are rare, so no tree is kept beside it for them.
+    // pile. Its ray-cast tree stays on: continuous collision of fast coins sweeps through the
+    // broadphase every step, and without the tree each sweep visits every object.
     _impl->broadphase = std::make_unique<btAxisSweep3>(
-        ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, true);
+        ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, false);
     _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     _impl->world = std::make_unique<btDiscreteDynamicsWorld>(
         _impl->dispatcher.get(), _impl->broadphase.get(), _impl->solver.get(), _impl->config.get());
@@ -618,8 +621,8 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
             if (pb->trigger && !hitTriggers) return false;
             int layer = pb->collider->gameObject().layer();
             if (!(mask & (1u << layer))) return false;
-            // The sweep-and-prune broadphase offers every object; cull by bounds first.
-            // (The sweep-and-prune handles do not keep the bounds of objects that never moved.)
+            // Cull by bounds before the exact test (the sweep-and-prune handles do not keep the
+            // bounds of objects that never moved, so take them from the object).
             btScalar lambda = 1.f;
             btVector3 bounds[2];
             co->getCollisionShape()->getAabb(co->getWorldTransform(), bounds[0], bounds[1]);

@@ -500,12 +500,19 @@ Scene& SceneManager::persistentScene() {
 
 void SceneManager::DontDestroyOnLoad(GameObject& obj) {
     Scene& p = persistentScene();
-    if (obj.scene() == &p) return;
+    if (obj.scene() == &p || !obj.scene()) return;
     assert(!obj.transform().parent() && "only top-level objects can outlive their scene");
+    // Leave the old scene first (OnDisable, bodies out of its world), then join the new one.
+    std::function<void(GameObject&, bool)> mark = [&](GameObject& g, bool on) {
+        g._dying = on;
+        for (Transform* c : g.transform().children())
+            mark(c->gameObject(), on);
+    };
+    mark(obj, true);
+    obj.RefreshLive();
+    mark(obj, false);
     std::unique_ptr<GameObject> owned = obj.DetachFromParent();
     if (!owned) return;
-    obj.SetSceneRecursive(nullptr);
-    obj.RefreshLive();  // leaves the old scene (OnDisable, body out of its world)
     p.Adopt(std::move(owned));
 }
 

@@ -237,6 +237,48 @@ TEST(Physics, APileSettlesWithoutTunnellingAndMostlyFreezes) {
     EXPECT_LE(s.physics().stats().awake, 10);
 }
 
+TEST(Physics, EveryShapeComesToRestOnTheFloorAtItsSize) {
+    struct Case {
+        const char* name;
+        ColliderShape shape;
+        glm::vec3 size;
+        float radius, height;
+        std::vector<glm::vec3> points;
+        float scale;
+        float restY;  // centre height at rest
+    };
+    const std::vector<glm::vec3> prism = {{-0.5f, -0.25f, -0.5f}, {0.5f, -0.25f, -0.5f},
+                                          {-0.5f, -0.25f, 0.5f},  {0.5f, -0.25f, 0.5f},
+                                          {0.f, 0.25f, -0.5f},    {0.f, 0.25f, 0.5f}};
+    const Case cases[] = {
+        {"box", ColliderShape::Box, {1, 0.4f, 1}, 0, 0, {}, 1.f, 0.2f},
+        {"scaled box", ColliderShape::Box, {1, 0.4f, 1}, 0, 0, {}, 2.f, 0.4f},
+        {"sphere", ColliderShape::Sphere, {}, 0.3f, 0, {}, 1.f, 0.3f},
+        {"drum", ColliderShape::Cylinder, {}, 0.3f, 0.8f, {}, 1.f, 0.4f},
+        {"hull", ColliderShape::ConvexHull, {}, 0, 0, prism, 1.f, 0.25f},
+    };
+    for (const Case& c : cases) {
+        Scene s;
+        s.Start();
+        Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject& g = s.CreateGameObject(c.name);
+        g.transform().SetPosition({0, 1.5f, 0});
+        g.transform().SetLocalScale(glm::vec3(c.scale));
+        auto& col = g.AddComponent<Collider>();
+        col.shape = c.shape;
+        col.size = c.size;
+        col.radius = c.radius;
+        col.height = c.height;
+        col.points = c.points;
+        col.Rebuild();
+        auto& rb = g.AddComponent<RigidBody>();
+        if (c.shape == ColliderShape::Sphere) rb.SetAngularDrag(0.5f);  // do not roll away
+        Simulate(s, 2.5f);
+        EXPECT_NEAR(g.transform().position().y, c.restY, 0.02f) << c.name;
+        EXPECT_LT(glm::length(rb.velocity()), 0.05f) << c.name;
+    }
+}
+
 TEST(Physics, AStackOfCoinsStandsStillAndFreezes) {
     Scene s;
     s.Start();

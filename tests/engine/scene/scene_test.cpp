@@ -185,3 +185,24 @@ TEST_F(SceneTest, InstantiateAPrefabAndACopyOfAnObject) {
     EXPECT_EQ(copy.transform().parent(), nullptr);
     EXPECT_NEAR(copy.transform().position().x, 5.f, 1e-5f);
 }
+
+TEST_F(SceneTest, PersistentObjectsSurviveASceneChange) {
+    auto& sm = engine::SceneManager::instance();
+    Scene& first = sm.SetActiveScene(std::make_unique<Scene>("first"));
+    GameObject& keep = first.CreateGameObject("keep");
+    keep.AddComponent<Recorder>();
+    GameObject& child = first.CreateGameObject("kid", &keep.transform());
+    (void)child;
+    first.CreateGameObject("drop").AddComponent<Recorder>();
+    sm.DontDestroyOnLoad(keep);
+    EXPECT_EQ(keep.scene(), &sm.persistentScene());
+    EXPECT_EQ(child.scene(), &sm.persistentScene());
+    EXPECT_EQ(first.Find("keep"), nullptr);
+
+    sm.SetActiveScene(std::make_unique<Scene>("second"));
+    sm.RunEndOfFrame();  // the first scene goes away here
+    g_log.clear();
+    sm.RunUpdate(1.f / 60);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"keep.Start", "keep.Update"}));
+    sm.ResetForTests();
+}
