@@ -219,6 +219,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
         return 1;
     }
+    // The drawing camera follows the scene's camera every frame, windowed or not, so taps and
+    // world-to-screen effects always see where the camera is now.
+    app.AddCallback(
+        engine::FramePhase::Events, [] { engine::SyncViewWithScene(); }, -1000);
+    app.AddCallback(
+        engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
     engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
     if (window) {

@@ -39,6 +39,7 @@ class SDialogManager {
         if (it == _dialogs.end()) {
             d = std::make_shared<T>();
             d->SetClassName(key);
+            d->SetName(key);
             _dialogs[key] = d;
         } else {
             d = it->second;

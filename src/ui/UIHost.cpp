@@ -230,6 +230,25 @@ void InstallAutomation() {
         return nlohmann::json{{"tips", SGameUIManager::instance().bigTipsList().size()}};
     });
 }
+// The window's mouse wheel and the editing shortcuts, which the game's input stream does not
+// carry, read from ImGui's view of the same window events.
+void WindowShortcuts() {
+    ImGuiIO& io = ImGui::GetIO();
+    GRoot& root = GRoot::inst();
+    if (io.MouseWheel != 0.f && io.MousePos.x >= 0.f)
+        root.HandleWheel({io.MousePos.x, io.MousePos.y}, io.MouseWheel);
+    GObject* f = root.focus();
+    if (!f || !f->asTextInput() || !(io.KeyCtrl || io.KeySuper)) return;
+    struct Shortcut {
+        ImGuiKey key;
+        EditKey edit;
+    } shortcuts[] = {{ImGuiKey_A, EditKey::SelectAll},
+                     {ImGuiKey_C, EditKey::Copy},
+                     {ImGuiKey_X, EditKey::Cut},
+                     {ImGuiKey_V, EditKey::Paste}};
+    for (const auto& sc : shortcuts)
+        if (ImGui::IsKeyPressed(ImGui::GetKeyIndex(sc.key), false)) root.HandleKey(sc.edit);
+}
 }  // namespace
 
 void Install() {
@@ -254,6 +273,7 @@ void Install() {
     s.callbacks.push_back(app.AddCallback(FramePhase::DrawUI, [] {
         if (!ImGui::GetCurrentContext()) return;  // headless: nothing to draw into
         SyncWindowSize();
+        WindowShortcuts();
         UIRenderer::Draw(ImGui::GetBackgroundDrawList());
     }));
     Input& in = Input::instance();

@@ -32,7 +32,8 @@ def test_screenshot_shows_the_table(exe):
     out = tempfile.mkdtemp(prefix="bq-shot-")
     try:
         shot = os.path.join(out, "table.png")
-        with windowed_game(exe) as g:
+        at_quit = os.path.join(out, "quit.png")
+        with windowed_game(exe, "--screenshot", at_quit) as g:
             g.ok("step", frames=2)
             for i in range(12):
                 g.ok("tap", x=120 + (i % 4) * 100, y=520 + (i // 4) * 60)
@@ -46,6 +47,7 @@ def test_screenshot_shows_the_table(exe):
                 g.ok("screenshot", file=keep)
             bad = g.cmd("screenshot", file=os.path.join(out, "no", "such", "dir.png"))
             assert bad["ok"] is False, bad
+        assert pngcheck.read_png(at_quit)[:2] == (540, 960)  # --screenshot also at quit
         w, h, px = pngcheck.read_png(shot)
         assert (w, h) == (540, 960), (w, h)
         # Not blank: a blank frame has one colour, the bare sky gradient a few dozen at most.

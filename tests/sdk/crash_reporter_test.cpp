@@ -22,7 +22,8 @@ __attribute__((noipa, no_sanitize("address", "undefined"))) void BrimquayCrashPr
 void BrimquayCrashProbe(int sig) {
     if (sig == SIGABRT) std::abort();
     if (sig == SIGSEGV) {
-        volatile int* volatile p = nullptr;
+        // Not null: the undefined-behaviour checker stops at a null store before any signal.
+        volatile int* volatile p = reinterpret_cast<volatile int*>(std::uintptr_t{16});
         *p = 1;  // a real invalid access
     }
     std::raise(sig);

@@ -111,9 +111,8 @@ int App::RunAutomation() {
 int App::Run(const AppOptions& options) {
     _options = options;
     if (_options.automation) {
-        int rc = RunAutomation();
-        Shutdown();
-        return rc;
+        RunAutomation();
+        return Finish();
     }
     using clock = std::chrono::steady_clock;
     auto last = clock::now();
@@ -141,6 +140,10 @@ int App::Run(const AppOptions& options) {
             if (spent < budget) std::this_thread::sleep_for(budget - spent);
         }
     }
+    return Finish();
+}
+
+int App::Finish() {
     int rc = 0;
     if (_host && !_options.screenshot.empty()) {
         std::string err;

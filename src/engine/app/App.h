@@ -85,6 +85,7 @@ class App {
 
   private:
     int RunAutomation();
+    int Finish();  // the closing screenshot, then the quit handlers
     struct Entry {
         int handle;
         FramePhase phase;

@@ -1,11 +1,13 @@
 #include "engine/app/DemoTaps.h"
 
+#include "engine/gfx/Particles.h"
 #include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Input.h"
 #include "engine/physics/Physics.h"
 #include "engine/scene/DemoTable.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Transform.h"
 
 namespace engine {
 
@@ -27,7 +29,19 @@ void InstallDemoTaps() {
             Scene& scene = *table->gameObject().scene();
             if (!scene.physics().Raycast(ray.origin, ray.direction, 200.f, &hit, 1u << ground))
                 return false;
-            return table->DropCoin(hit.point) != nullptr;
+            GameObject* coin = table->DropCoin(hit.point);
+            if (!coin) return false;
+            // A puff of sparkles where the coin appears, so the tap feels answered.
+            ParticleBurst b;
+            b.position = coin->transform().position();
+            b.count = 18;
+            b.speed = 2.2f;
+            b.spread = 1.f;
+            b.life = 0.45f;
+            b.size = 0.18f;
+            b.gravity = -2.f;
+            Particles::instance().Burst(b);
+            return true;
         },
         1000);
 }
