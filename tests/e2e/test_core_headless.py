@@ -9,7 +9,6 @@ import subprocess
 import sys
 import tempfile
 import threading
-import time
 
 BIN = sys.argv[1]
 RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
