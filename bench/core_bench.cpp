@@ -9,28 +9,10 @@
 #include <new>
 #include <string>
 
+#include "AllocCounter.h"
 #include "core/SDataManager.h"
 #include "core/SEventDispatch.h"
 #include "engine/platform/Prefs.h"
-
-// GCC pairs the inlined replacement delete with the library's new and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-// Every heap allocation of the process is counted, so a benchmark can show it made none.
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -43,12 +25,12 @@ void BM_EmitEvent10Subscribers(benchmark::State& state) {
     long long sink = 0;
     for (int& o : owners)
         l.Add(&o, Ev::OnGoldUpdate, [&sink] { ++sink; });
-    long long before = g_allocs.load();
+    long long before = bqbench::Allocations();
     for (auto _ : state) {
         l.EmitEvent(Ev::OnGoldUpdate);
         benchmark::DoNotOptimize(sink);
     }
-    long long allocs = g_allocs.load() - before;
+    long long allocs = bqbench::Allocations() - before;
     state.counters["allocs_per_emit"] =
         benchmark::Counter(static_cast<double>(allocs) / static_cast<double>(state.iterations()));
     state.counters["allocs_total"] = static_cast<double>(allocs);
@@ -96,10 +78,10 @@ void BM_DataStoreIdleFrame(benchmark::State& state) {
     SDataManager::ResetForTests();
     SDataManager& dm = SDataManager::instance();
     dm.CheckInit();
-    long long before = g_allocs.load();
+    long long before = bqbench::Allocations();
     for (auto _ : state)
         dm.Update(1.f / 60.f);
-    state.counters["allocs_total"] = static_cast<double>(g_allocs.load() - before);
+    state.counters["allocs_total"] = static_cast<double>(bqbench::Allocations() - before);
     SDataManager::ResetForTests();
 }
 BENCHMARK(BM_DataStoreIdleFrame);

@@ -11,28 +11,11 @@
 #include <new>
 #include <string>
 
+#include "AllocCounter.h"
 #include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "engine/platform/Prefs.h"
 #include "rules/WorldPresenter.h"
-
-// GCC pairs the inlined replacement delete with the library's new and warns wrongly.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-std::atomic<long long> g_allocs{0};
-}
-void* operator new(std::size_t n) {
-    g_allocs.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(n ? n : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -74,13 +57,14 @@ void BM_SnapshotRefresh(benchmark::State& state) {
     WorldPresenter& world = FreshWorld();
     auto table = Table(static_cast<int>(state.range(0)));
     world.UpdateEntityDataList(table, Info);  // the buffers exist from the first refresh on
-    long long before = g_allocs.load();
+    long long before = bqbench::Allocations();
     for (auto _ : state) {
         world.UpdateEntityDataList(table, Info);
         benchmark::ClobberMemory();
     }
-    state.counters["allocs_per_refresh"] = benchmark::Counter(
-        static_cast<double>(g_allocs.load() - before) / static_cast<double>(state.iterations()));
+    state.counters["allocs_per_refresh"] =
+        benchmark::Counter(static_cast<double>(bqbench::Allocations() - before) /
+                           static_cast<double>(state.iterations()));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);

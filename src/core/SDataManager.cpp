@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <cmath>
 
 #include "core/Util.h"
 #include "engine/platform/Prefs.h"
@@ -130,10 +131,24 @@ void SDataManager::Update(float dt) {
     }
 }
 
+namespace {
+// JSON has no text for NaN or infinity and would write null, which no float field reads back:
+// the whole record would be refused at the next start. Such a value is saved as 0 instead.
+void ZeroNonFinite(nlohmann::json& j) {
+    if (j.is_number_float()) {
+        if (!std::isfinite(j.get<double>())) j = 0.0;
+    } else if (j.is_structured()) {
+        for (auto& v : j)
+            ZeroNonFinite(v);
+    }
+}
+}  // namespace
+
 void SDataManager::SaveData(ISDataOption& option) {
+    nlohmann::json j = option.storeObject();
+    ZeroNonFinite(j);
     engine::Prefs::Get().SetString(
-        option.name, Encode(option.storeObject().dump(-1, ' ', false,
-                                                      nlohmann::json::error_handler_t::replace)));
+        option.name, Encode(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)));
     _needFlushPrefs = true;
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <string>
 
@@ -214,4 +215,26 @@ TEST_F(DataStoreTest, PlayerFramesDriveTheStoreWithUnscaledTime) {
     for (int i = 0; i < 70; ++i)
         app.RunFrame(1.f / 60.f);
     EXPECT_EQ(prefs->writes, before + 1);
+}
+
+// JSON has no text for NaN or infinity: one broken float must not make the whole record
+// unreadable at the next start (and with it every balance in it).
+TEST_F(DataStoreTest, NonFiniteFloatIsSavedAsZeroAndTheRecordStaysReadable) {
+    for (float bad :
+         {std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+          -std::numeric_limits<float>::infinity()}) {
+        SDataManager::ResetForTests();
+        prefs->values.clear();
+        dm().CheckInit();
+        game().gold = 777;
+        game().floatGold = bad;
+        dm().gameDataOption.SetDirty(true);
+        dm().gameDataOption.SaveNow();
+
+        SDataManager::ResetForTests();
+        dm().CheckInit();
+        EXPECT_EQ(game().gold, 777) << bad;
+        EXPECT_EQ(game().floatGold, 0.f) << bad;
+        EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt")) << bad;
+    }
 }

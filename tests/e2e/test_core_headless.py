@@ -8,7 +8,7 @@ import sqlite3
 import subprocess
 import sys
 import tempfile
-import time
+import threading
 
 BIN = sys.argv[1]
 RES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "resources")
@@ -61,12 +61,27 @@ def frames_and_state(data):
 def signal_quits(data):
     for sig in (signal.SIGTERM, signal.SIGINT):
         p = subprocess.Popen([BIN, "--headless", "--resources", RES, "--data-dir", data],
-                             stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        time.sleep(0.7)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        # Signal only once the game runs (its handlers are in place before the scene starts);
+        # a fixed sleep raced with slow start-ups on loaded machines.
+        ready = threading.Event()
+        err_lines = []
+
+        def read_err():
+            for line in p.stderr:
+                err_lines.append(line)
+                if "started" in line:
+                    ready.set()
+
+        reader = threading.Thread(target=read_err, daemon=True)
+        reader.start()
+        check(ready.wait(60), f"the game starts before {sig.name}", "".join(err_lines))
         p.send_signal(sig)
         try:
-            out, err = p.communicate(timeout=10)
-            check(p.returncode == 0, f"{sig.name} ends the run cleanly", f"rc={p.returncode} {err}")
+            p.wait(timeout=10)
+            reader.join(5)
+            check(p.returncode == 0, f"{sig.name} ends the run cleanly",
+                  f"rc={p.returncode} {''.join(err_lines)}")
         except subprocess.TimeoutExpired:
             p.kill()
             check(False, f"{sig.name} ends the run")

@@ -145,71 +145,70 @@ void DrawTextField(ImDrawList* dl, GTextField* tf, ImVec2 o, float s, float alph
         prompt = true;
     }
     float fontSize = tf->fontSize();
-    glm::vec2 ts = MeasureText(text, fontSize, tf->bold());
     float w = tf->width(), h = tf->height();
-    if (tf->autoSize() == AutoSizeType::Shrink && ts.x > w && ts.x > 0.f) {
-        fontSize *= w / ts.x;
-        ts = MeasureText(text, fontSize, tf->bold());
+    bool bold = tf->bold();
+    if (tf->autoSize() == AutoSizeType::Shrink) {
+        float tw = MeasureText(text, fontSize, bold).x;
+        if (tw > w && tw > 0.f) fontSize *= w / tw;
     }
-    bool wrap = !tf->singleLine() &&
-                (tf->autoSize() == AutoSizeType::None || tf->autoSize() == AutoSizeType::Height);
-    float x = 0.f, y = 0.f;
-    if (!wrap || ts.x <= w) {
-        if (tf->align() == AlignType::Center)
-            x = (w - ts.x) * 0.5f;
-        else if (tf->align() == AlignType::Right)
-            x = w - ts.x;
+    // Lines are laid out here once, so that alignment, outline and fill agree line by line.
+    std::vector<std::string> lines = input || prompt
+                                         ? std::vector<std::string>{text}
+                                         : BreakLines(text, fontSize, bold, tf->wraps() ? w : 0.f);
+    std::vector<glm::vec2> sizes;
+    float totalH = 0.f;
+    for (const std::string& line : lines) {
+        glm::vec2 ls = MeasureText(line.empty() ? " " : line, fontSize, bold);
+        if (line.empty()) ls.x = 0.f;
+        sizes.push_back(ls);
+        totalH += ls.y;
     }
+    auto lineX = [&](size_t i) {
+        if (tf->align() == AlignType::Center) return (w - sizes[i].x) * 0.5f;
+        if (tf->align() == AlignType::Right) return w - sizes[i].x;
+        return 0.f;
+    };
+    float x = lineX(0), y = 0.f;
     if (tf->valign() == VertAlignType::Middle)
-        y = (h - ts.y) * 0.5f;
+        y = (h - totalH) * 0.5f;
     else if (tf->valign() == VertAlignType::Bottom)
-        y = h - ts.y;
+        y = h - totalH;
     if (input) {
         // Keep the caret in view: scroll the text left when it runs past the right edge.
         glm::vec2 caretPos =
-            MeasureText(tf->displayText().substr(0, input->caret()), fontSize, tf->bold());
+            MeasureText(tf->displayText().substr(0, input->caret()), fontSize, bold);
         if (caretPos.x + x > w - 4.f) x = w - 4.f - caretPos.x;
     }
     ImVec2 pos(o.x + x * s, o.y + y * s);
-    float wrapPx = wrap ? w * s : 0.f;
     bool clip = input != nullptr;
     if (clip) dl->PushClipRect(o, ImVec2(o.x + w * s, o.y + h * s), true);
     if (input && input->focused() && input->hasSelection() && !prompt) {
         const std::string& d = tf->displayText();
-        float a = MeasureText(d.substr(0, input->selectionStart()), fontSize, tf->bold()).x;
-        float b = MeasureText(d.substr(0, input->selectionEnd()), fontSize, tf->bold()).x;
-        dl->AddRectFilled(ImVec2(pos.x + a * s, pos.y), ImVec2(pos.x + b * s, pos.y + ts.y * s),
+        float a = MeasureText(d.substr(0, input->selectionStart()), fontSize, bold).x;
+        float b = MeasureText(d.substr(0, input->selectionEnd()), fontSize, bold).x;
+        dl->AddRectFilled(ImVec2(pos.x + a * s, pos.y),
+                          ImVec2(pos.x + b * s, pos.y + sizes[0].y * s),
                           ToImColor(0xFF7FB2FFu, alpha * 0.6f, gray));
     }
+    auto drawLines = [&](ImU32 col, ImVec2 offset) {
+        float ly = pos.y;
+        for (size_t i = 0; i < lines.size(); ++i) {
+            float lx = i == 0 ? pos.x : o.x + lineX(i) * s;
+            DrawText(dl, lines[i], fontSize, bold, ImVec2(lx + offset.x, ly + offset.y), col, 0.f,
+                     s);
+            ly += sizes[i].y * s;
+        }
+    };
     if (tf->stroke() > 0.f) {
+        // The outline first, under the fill of every line.
         ImU32 sc = ToImColor(tf->strokeColor(), alpha, gray);
         float d = tf->stroke() * s;
         for (int i = 0; i < 8; ++i) {
             float t = static_cast<float>(i) * 0.785398f;
-            DrawText(dl, text, fontSize, tf->bold(),
-                     ImVec2(pos.x + std::cos(t) * d, pos.y + std::sin(t) * d), sc, wrapPx, s);
+            drawLines(sc, ImVec2(std::cos(t) * d, std::sin(t) * d));
         }
     }
-    if (tf->align() != AlignType::Left && (!wrap || ts.x <= w) &&
-        text.find('\n') != std::string::npos) {
-        // Each line is aligned on its own.
-        float lineY = pos.y;
-        size_t start = 0;
-        while (start <= text.size()) {
-            size_t end = text.find('\n', start);
-            std::string line =
-                text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-            glm::vec2 ls = MeasureText(line.empty() ? " " : line, fontSize, tf->bold());
-            float lx = tf->align() == AlignType::Center ? (w - ls.x) * 0.5f : w - ls.x;
-            DrawText(dl, line, fontSize, tf->bold(), ImVec2(o.x + lx * s, lineY),
-                     ToImColor(color, alpha, gray), 0.f, s);
-            lineY += ls.y * s;
-            if (end == std::string::npos) break;
-            start = end + 1;
-        }
-    } else {
-        DrawText(dl, text, fontSize, tf->bold(), pos, ToImColor(color, alpha, gray), wrapPx, s);
-    }
+    drawLines(ToImColor(color, alpha, gray), ImVec2(0.f, 0.f));
     if (input && input->focused()) {
         float cx = MeasureText(tf->displayText().substr(0, input->caret()), fontSize, tf->bold()).x;
         bool blinkOn = std::fmod(ImGui::GetCurrentContext() ? ImGui::GetTime() : 0.0, 1.0) < 0.6;

@@ -170,6 +170,94 @@ glm::vec2 MeasureText(const std::string& text, float fontSize, bool bold) {
     return {maxW, text.empty() ? fontSize * 1.2f : lines * fontSize * 1.2f};
 }
 
+namespace {
+// Pieces that a line may not be broken inside: a run of non-space characters below the CJK
+// blocks, one space, or one CJK (or emoji) character.
+std::vector<std::string> BreakTokens(const std::string& para) {
+    std::vector<std::string> out;
+    std::string word;
+    for (size_t i = 0; i < para.size();) {
+        size_t b = i;
+        uint32_t cp = NextCodePoint(para, i);
+        std::string ch = para.substr(b, i - b);
+        if (cp == ' ' || cp == '\t' || cp >= 0x2E80) {
+            if (!word.empty()) out.push_back(std::move(word));
+            word.clear();
+            out.push_back(ch);
+        } else {
+            word += ch;
+        }
+    }
+    if (!word.empty()) out.push_back(std::move(word));
+    return out;
+}
+
+bool IsSpace(const std::string& t) {
+    return t == " " || t == "\t";
+}
+
+void TrimRight(std::string& s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+        s.pop_back();
+}
+}  // namespace
+
+std::vector<std::string> BreakLines(const std::string& text, float fontSize, bool bold,
+                                    float maxWidth) {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (true) {
+        size_t end = text.find('\n', start);
+        std::string para =
+            text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        if (maxWidth <= 0.f || MeasureText(para, fontSize, bold).x <= maxWidth) {
+            lines.push_back(para);
+        } else {
+            std::string line;
+            auto fits = [&](const std::string& s) {
+                return MeasureText(s, fontSize, bold).x <= maxWidth;
+            };
+            for (const std::string& tok : BreakTokens(para)) {
+                if (fits(line + tok)) {
+                    line += tok;
+                    continue;
+                }
+                if (IsSpace(tok)) {  // a space at the wrap point is not carried over
+                    TrimRight(line);
+                    if (!line.empty()) lines.push_back(std::move(line));
+                    line.clear();
+                    continue;
+                }
+                TrimRight(line);
+                if (!line.empty()) {
+                    lines.push_back(std::move(line));
+                    line.clear();
+                }
+                if (fits(tok)) {
+                    line = tok;
+                    continue;
+                }
+                // Longer than a whole line: split between characters.
+                for (size_t i = 0; i < tok.size();) {
+                    size_t b = i;
+                    NextCodePoint(tok, i);
+                    std::string ch = tok.substr(b, i - b);
+                    if (!line.empty() && !fits(line + ch)) {
+                        lines.push_back(std::move(line));
+                        line.clear();
+                    }
+                    line += ch;
+                }
+            }
+            TrimRight(line);
+            if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+        }
+        if (end == std::string::npos) break;
+        start = end + 1;
+    }
+    return lines;
+}
+
 // ---- GTextField ----
 
 GTextField::GTextField() {
@@ -218,8 +306,23 @@ void GTextField::SetSingleLine(bool s) {
     UpdateDisplay();
 }
 
+bool GTextField::wraps() const {
+    return !_singleLine && (_autoSize == AutoSizeType::None || _autoSize == AutoSizeType::Height);
+}
+
+std::vector<std::string> GTextField::lines(float fontSize) const {
+    return BreakLines(_display, fontSize, _bold, wraps() ? _w : 0.f);
+}
+
 glm::vec2 GTextField::textSize() const {
-    return MeasureText(_display, _fontSize, _bold);
+    if (!wraps()) return MeasureText(_display, _fontSize, _bold);
+    glm::vec2 size(0.f);
+    for (const std::string& line : lines(_fontSize)) {
+        glm::vec2 ls = MeasureText(line.empty() ? " " : line, _fontSize, _bold);
+        size.x = std::max(size.x, line.empty() ? 0.f : ls.x);
+        size.y += ls.y;
+    }
+    return size;
 }
 
 void GTextField::UpdateDisplay() {
@@ -262,6 +365,10 @@ void GTextField::UpdateSize() {
         SetSize(std::ceil(s.x), std::ceil(s.y));
     else
         SetSize(_w, std::ceil(s.y));
+}
+
+void GTextField::HandleSizeChanged() {
+    if (_autoSize == AutoSizeType::Height) UpdateSize();
 }
 
 bool GTextField::ApplyProperty(const std::string& prop, const nlohmann::json& v) {

@@ -63,6 +63,11 @@ enum class AutoSizeType { None, Both, Height, Shrink };
 using TextMeasurer = std::function<glm::vec2(const std::string& text, float fontSize, bool bold)>;
 void SetTextMeasurer(TextMeasurer m);
 glm::vec2 MeasureText(const std::string& text, float fontSize, bool bold);
+// Splits text into the lines it is drawn as: at each '\n' and, when maxWidth > 0, wherever the
+// next word would run past maxWidth (CJK characters break anywhere; a word longer than a whole
+// line is split between characters). Spaces at a wrap point are dropped.
+std::vector<std::string> BreakLines(const std::string& text, float fontSize, bool bold,
+                                    float maxWidth);
 
 // A text field. With template variables on, "{name=default}" and "{name}" in the text are
 // replaced by the values set with SetVar once FlushVars is called.
@@ -97,12 +102,19 @@ class GTextField : public GObject {
     void SetAutoSize(AutoSizeType a);
     bool singleLine() const { return _singleLine; }
     void SetSingleLine(bool s);
+    // Size of the text as drawn (wrapped lines included).
     glm::vec2 textSize() const;
+    // True when long lines wrap at the field's width (multi-line, fixed or height-only size).
+    bool wraps() const;
+    // The display text broken into drawn lines at this font size.
+    std::vector<std::string> lines(float fontSize) const;
     bool ApplyProperty(const std::string& prop, const nlohmann::json& value) override;
 
   protected:
     virtual void UpdateDisplay();
     void UpdateSize();
+    // A height-fitted field re-wraps when its width changes.
+    void HandleSizeChanged() override;
     std::string _text, _display;
     bool _templateVars = false;
     std::map<std::string, std::string> _vars, _pendingVars;

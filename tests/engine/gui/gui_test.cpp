@@ -157,6 +157,45 @@ TEST_F(GuiTest, TemplateVariablesApplyOnFlush) {
     EXPECT_EQ(t->displayText(), "unclosed {brace");
 }
 
+// Without fonts a Latin character measures 0.55 em and a CJK one a full em: at size 10 that is
+// 5.5 and 10 units.
+TEST(TextLayoutTest, BreakLinesWrapsAtWordsAndCharacters) {
+    struct Case {
+        const char* text;
+        float width;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"hello world", 0.f, {"hello world"}},     {"hello world", 100.f, {"hello world"}},
+        {"hello world", 40.f, {"hello", "world"}}, {"hello   world", 40.f, {"hello", "world"}},
+        {"a\n\nb", 0.f, {"a", "", "b"}},           {"ab cd\nef", 12.f, {"ab", "cd", "ef"}},
+        {"abcdefghij", 30.f, {"abcde", "fghij"}},  {"你好世界", 25.f, {"你好", "世界"}},
+        {"Win 你好", 30.f, {"Win", "你好"}},       {"", 30.f, {""}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(BreakLines(c.text, 10.f, false, c.width), c.lines) << c.text << " @ " << c.width;
+}
+
+TEST(TextLayoutTest, WrappedFieldMeasuresAndFitsItsLines) {
+    GTextField t;
+    t.SetFontSize(10.f);
+    t.SetAutoSize(AutoSizeType::Height);
+    t.SetWidth(40.f);
+    t.SetText("hello world");
+    ASSERT_TRUE(t.wraps());
+    EXPECT_EQ(t.lines(10.f), (std::vector<std::string>{"hello", "world"}));
+    EXPECT_FLOAT_EQ(t.textSize().y, 24.f);
+    EXPECT_FLOAT_EQ(t.height(), 24.f);
+    t.SetWidth(100.f);  // wider: one line again, and the height follows
+    EXPECT_FLOAT_EQ(t.height(), 12.f);
+
+    t.SetSingleLine(true);
+    EXPECT_FALSE(t.wraps());
+    t.SetSingleLine(false);
+    t.SetAutoSize(AutoSizeType::Both);  // grows instead of wrapping
+    EXPECT_FALSE(t.wraps());
+    EXPECT_EQ(t.lines(10.f).size(), 1u);
+}
+
 TEST_F(GuiTest, ProgressBarTitleAndBar) {
     auto bar = Make("Bar");
     GProgressBar* p = bar->asProgress();
