@@ -564,8 +564,11 @@ void PhysicsWorld::Step(float dt) {
         for (int k = 0; k < np; ++k)
             closest = std::min(closest, pm->getContactPoint(k).getDistance());
         // Thaw what the mover will reach during the next step too: met while still frozen, the
-        // body would stop it like a wall and only then start to move.
-        float reach = _settings.wakeDistance + mb->getLinearVelocity().length() * dt;
+        // body would stop it like a wall and only then start to move. The distances are from
+        // before this step's motion, so the mover has two steps of approach to cover.
+        const btVector3& n = pm->getContactPoint(0).m_normalWorldOnB;  // from body 1 to body 0
+        float approach = mb->getLinearVelocity().dot(ice == a ? n : -n);
+        float reach = _settings.wakeDistance + 2.f * std::max(0.f, approach) * dt;
         if (closest < reach) toThaw.push_back(ice);
     }
     for (PhysicsBody* b : toThaw)
