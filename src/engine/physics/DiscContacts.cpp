@@ -12,6 +12,8 @@ namespace {
 
 // Faces within about 18 degrees of each other count as lying flat.
 constexpr btScalar kFlatCos = 0.95f;
+// Rims of discs within about 2.5 degrees of parallel are treated as upright bands.
+constexpr btScalar kParallelCos = 0.999f;
 
 bool IsDisc(const btCollisionShape* s) {
     if (s->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
@@ -19,6 +21,18 @@ bool IsDisc(const btCollisionShape* s) {
     if (c->getUpAxis() != 1) return false;
     btVector3 he = c->getHalfExtentsWithMargin();
     return he.y() < 0.5f * he.x() && std::abs(he.x() - he.z()) < 1e-4f * he.x();
+}
+
+// Half the width of a y-axis disc measured along the unit direction u (its support extent).
+btScalar Extent(const btVector3& axis, btScalar r, btScalar t, const btVector3& u) {
+    btScalar c = std::abs(u.dot(axis));
+    return r * std::sqrt(std::max(btScalar(0), 1 - c * c)) + t * c;
+}
+
+// Gap between the two discs' projections on u: the true distance is at least that much.
+btScalar GapAlong(const btVector3& u, const btVector3& d, const btVector3& axA, btScalar ra,
+                  btScalar ta, const btVector3& axB, btScalar rb, btScalar tb) {
+    return u.dot(d) - Extent(axA, ra, ta, u) - Extent(axB, rb, tb, u);
 }
 
 // Two discs (A = body 0, B = body 1) face to face. Returns false when the configuration is not
@@ -33,8 +47,37 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
     const btTransform& xb = wb->getWorldTransform();
     btVector3 axA = xa.getBasis().getColumn(1);
     btVector3 axB = xb.getBasis().getColumn(1);
-    if (std::abs(axA.dot(axB)) < kFlatCos) return false;
     btVector3 d = xb.getOrigin() - xa.getOrigin();
+    // Neighbours in a pile mostly overlap only in their bounds: a separating direction (the
+    // line between the centres, or that line in A's plane) proves there is no contact, which
+    // saves the general test its most common and most expensive answer.
+    btScalar dl = d.length();
+    if (dl > 1e-4f * ra) {
+        btVector3 u = d / dl;
+        if (GapAlong(u, d, axA, ra, ta, axB, rb, tb) > threshold) return true;
+        btVector3 l = d - axA * d.dot(axA);
+        btScalar ll = l.length();
+        if (ll > 1e-4f * ra && GapAlong(l / ll, d, axA, ra, ta, axB, rb, tb) > threshold)
+            return true;
+    }
+    if (std::abs(axA.dot(axB)) < kFlatCos) return false;
+    if (std::abs(axA.dot(axB)) >= kParallelCos) {
+        // Side by side in one layer, rim against rim: the contact is the overlap of the two
+        // rim bands along the line between the centres.
+        btScalar h = d.dot(axA);
+        btVector3 lat = d - axA * h;
+        btScalar delta = lat.length();
+        if (delta >= ra + rb && std::abs(h) < ta + tb) {
+            btVector3 e = lat / delta;
+            btScalar gap = delta - ra - rb;
+            if (gap > threshold) return true;
+            btScalar lo = std::max(-ta, h - tb), hi = std::min(ta, h + tb);
+            btVector3 rim = xa.getOrigin() + e * (delta - rb);
+            out->addContactPoint(-e, rim + axA * lo, gap);
+            out->addContactPoint(-e, rim + axA * hi, gap);
+            return true;
+        }
+    }
     btVector3 n = axA;
     btScalar along = d.dot(n);
     if (along < 0) {

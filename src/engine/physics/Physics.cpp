@@ -563,7 +563,10 @@ void PhysicsWorld::Step(float dt) {
         float closest = 1e30f;
         for (int k = 0; k < np; ++k)
             closest = std::min(closest, pm->getContactPoint(k).getDistance());
-        if (closest < _settings.wakeDistance) toThaw.push_back(ice);
+        // Thaw what the mover will reach during the next step too: met while still frozen, the
+        // body would stop it like a wall and only then start to move.
+        float reach = _settings.wakeDistance + mb->getLinearVelocity().length() * dt;
+        if (closest < reach) toThaw.push_back(ice);
     }
     for (PhysicsBody* b : toThaw)
         Thaw(b);

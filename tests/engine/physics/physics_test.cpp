@@ -354,3 +354,47 @@ TEST(Physics, DemoTableDropsCoinsAndCollectsWhatFallsOverTheEdge) {
     EXPECT_EQ(engine::DemoTable::instance(), nullptr);
     engine::Resources::SetRoot(old);
 }
+
+// Coins lying in one layer meet rim to rim: a coin slid into a row passes its push along the
+// row without the rims sinking into each other, and a neighbour a few mm away is left alone.
+TEST(Physics, FlatCoinsSlidIntoARowPushRimToRim) {
+    struct Case {
+        float speed;
+        float gap;  // between the resting rims
+        int count;  // coins in the row
+    };
+    const Case cases[] = {{4.f, 0.f, 1}, {4.f, 0.02f, 3}, {8.f, 0.02f, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "speed " << c.speed << " gap " << c.gap << " coins " << c.count);
+        Scene s;
+        s.Start();
+        Box(s, "floor", {0, -0.2f, 0}, {20, 0.4f, 20});
+        std::vector<RigidBody*> row;
+        for (int i = 0; i < c.count; ++i) {
+            float x = static_cast<float>(i) * (0.9f + c.gap);
+            row.push_back(Coin(s, {x, 0.06f, 0}).GetComponent<RigidBody>());
+        }
+        GameObject& far = Coin(s, {0.f, 0.06f, 0.95f});  // 5 mm beside the first
+        Simulate(s, 0.5f);
+        glm::vec3 farStart = far.transform().position();
+        auto* mover = Coin(s, {-1.6f, 0.06f, 0}, false).GetComponent<RigidBody>();
+        mover->SetVelocity({c.speed, 0, 0});
+        float closest = 1e9f;
+        for (int f = 0; f < 120; ++f) {
+            Simulate(s, kStep);
+            std::vector<glm::vec3> p = {mover->transform().position()};
+            for (RigidBody* r : row)
+                p.push_back(r->transform().position());
+            for (size_t i = 0; i + 1 < p.size(); ++i)
+                closest = std::min(closest, glm::length(p[i + 1] - p[i]));
+        }
+        EXPECT_GT(closest, 0.9f - 0.05f) << "rims sank into each other";
+        EXPECT_GT(row.back()->transform().position().x,
+                  static_cast<float>(c.count - 1) * (0.9f + c.gap) + 0.05f)
+            << "the push did not reach the end of the row";
+        for (RigidBody* r : row)
+            EXPECT_LT(r->transform().position().y, 0.1f) << "a coin climbed its neighbour";
+        EXPECT_LT(glm::length(far.transform().position() - farStart), 0.05f);
+    }
+}
