@@ -161,6 +161,9 @@ void SDialog::Close() {
         ctx.sender = ctx.initiator = this;
         _onClose->Call(ctx);
     }
+    // A show animation still running would fight the hide one and, when it ends, make the
+    // closing dialog touchable again.
+    StopToolkitTweens();
     DoHideAnimation();
     DisabledAllTouch(this);
     RemoveModalLayer();

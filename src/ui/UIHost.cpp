@@ -223,10 +223,18 @@ void InstallAutomation() {
         return nlohmann::json{{"opened", name}, {"isOpen", d->isOpen}};
     });
     Automation::AddCommand("showTips", [](const nlohmann::json& cmd) {
-        if (cmd.contains("code") && cmd["code"].is_number_integer())
-            SGameUIManager::ShowTips(static_cast<ResultCode>(cmd["code"].get<int>()));
-        else
-            SGameUIManager::ShowTips(cmd.value("text", std::string()));
+        if (cmd.contains("code")) {
+            const auto& c = cmd["code"];
+            constexpr int kLast = static_cast<int>(ResultCode::UnderReview);
+            if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > kLast)
+                throw AutomationError("showTips: code must be a result code from 0 to " +
+                                      std::to_string(kLast) + ", got " + c.dump());
+            SGameUIManager::ShowTips(static_cast<ResultCode>(c.get<int>()));
+        } else {
+            if (!cmd.contains("text") || !cmd["text"].is_string())
+                throw AutomationError("showTips: needs a text string or a result code");
+            SGameUIManager::ShowTips(cmd["text"].get<std::string>());
+        }
         return nlohmann::json{{"tips", SGameUIManager::instance().bigTipsList().size()}};
     });
 }

@@ -37,6 +37,9 @@ def test_dialog_clicks_headless(exe):
         assert g.state()["ui"]["tips"] == 0
         g.ok("showTips", code=3)
         g.ok("step", frames=1)
+        for bad in ({"code": 99}, {"code": -1}, {"code": "3"}, {}, {"text": 5}):
+            reply = g.cmd("showTips", **bad)
+            assert reply["ok"] is False and "showTips" in reply["error"], (bad, reply)
 
 
 def region_changed(before, after, x0, y0, x1, y1, threshold=40):

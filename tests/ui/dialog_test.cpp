@@ -148,6 +148,20 @@ TEST_F(DialogTest, TouchesReachTheDialogOnlyAfterTheShowAnimation) {
     EXPECT_FALSE(d->isOpen);
 }
 
+TEST_F(DialogTest, ClosingDuringTheShowAnimationStaysUntouchable) {
+    auto* d = SDialogManager::instance().OpenDialog<RecordingDialog>();
+    Run(0.3f);
+    float alphaAtClose = d->alpha();
+    d->Close();
+    Run(0.15f);  // the show animation would have ended at 0.4 s
+    ASSERT_TRUE(d->onStage());
+    EXPECT_FALSE(d->touchable());
+    EXPECT_LT(d->alpha(), alphaAtClose);  // fading out, not back in
+    EXPECT_GT(d->scale().x, 1.f);         // growing towards 1.2, not bouncing back to 1
+    Run(0.1f);
+    EXPECT_EQ(rec.log.back(), "OnExit");
+}
+
 TEST_F(DialogTest, TappingTheDimmingLayerDoesNothing) {
     auto* d = SDialogManager::instance().OpenDialog<RecordingDialog>();
     Run(0.5f);

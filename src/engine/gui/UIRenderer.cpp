@@ -152,9 +152,9 @@ void DrawTextField(ImDrawList* dl, GTextField* tf, ImVec2 o, float s, float alph
         if (tw > w && tw > 0.f) fontSize *= w / tw;
     }
     // Lines are laid out here once, so that alignment, outline and fill agree line by line.
-    std::vector<std::string> lines = input || prompt
-                                         ? std::vector<std::string>{text}
-                                         : BreakLines(text, fontSize, bold, tf->wraps() ? w : 0.f);
+    std::vector<std::string> single;
+    if (input || prompt) single.push_back(text);
+    const std::vector<std::string>& lines = input || prompt ? single : tf->lines(fontSize);
     std::vector<glm::vec2> sizes;
     float totalH = 0.f;
     for (const std::string& line : lines) {

@@ -56,6 +56,11 @@ TextMeasurer& Measurer() {
     static TextMeasurer m;
     return m;
 }
+// Bumped whenever the metrics change, so cached line breaks are redone.
+unsigned& MeasurerGeneration() {
+    static unsigned g = 0;
+    return g;
+}
 }  // namespace
 
 // ---- Visual ----
@@ -149,6 +154,7 @@ bool GImage::ApplyProperty(const std::string& prop, const nlohmann::json& value)
 
 void SetTextMeasurer(TextMeasurer m) {
     Measurer() = std::move(m);
+    ++MeasurerGeneration();
 }
 
 glm::vec2 MeasureText(const std::string& text, float fontSize, bool bold) {
@@ -310,8 +316,21 @@ bool GTextField::wraps() const {
     return !_singleLine && (_autoSize == AutoSizeType::None || _autoSize == AutoSizeType::Height);
 }
 
-std::vector<std::string> GTextField::lines(float fontSize) const {
-    return BreakLines(_display, fontSize, _bold, wraps() ? _w : 0.f);
+const std::vector<std::string>& GTextField::lines(float fontSize) const {
+    // Drawn every frame: break again only when something that moves the breaks has changed.
+    float width = wraps() ? _w : 0.f;
+    LineCache& c = _lineCache;
+    if (!c.valid || c.text != _display || c.fontSize != fontSize || c.width != width ||
+        c.bold != _bold || c.generation != MeasurerGeneration()) {
+        c.lines = BreakLines(_display, fontSize, _bold, width);
+        c.text = _display;
+        c.fontSize = fontSize;
+        c.width = width;
+        c.bold = _bold;
+        c.generation = MeasurerGeneration();
+        c.valid = true;
+    }
+    return c.lines;
 }
 
 glm::vec2 GTextField::textSize() const {

@@ -107,7 +107,7 @@ class GTextField : public GObject {
     // True when long lines wrap at the field's width (multi-line, fixed or height-only size).
     bool wraps() const;
     // The display text broken into drawn lines at this font size.
-    std::vector<std::string> lines(float fontSize) const;
+    const std::vector<std::string>& lines(float fontSize) const;
     bool ApplyProperty(const std::string& prop, const nlohmann::json& value) override;
 
   protected:
@@ -127,6 +127,15 @@ class GTextField : public GObject {
     VertAlignType _valign = VertAlignType::Top;
     AutoSizeType _autoSize = AutoSizeType::Both;
     bool _singleLine = false;
+    struct LineCache {
+        bool valid = false;
+        std::string text;
+        float fontSize = 0.f, width = 0.f;
+        bool bold = false;
+        unsigned generation = 0;
+        std::vector<std::string> lines;
+    };
+    mutable LineCache _lineCache;
 };
 
 // Same drawing as a text field; kept as its own kind for lookups by kind.

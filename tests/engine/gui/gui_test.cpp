@@ -187,6 +187,15 @@ TEST(TextLayoutTest, WrappedFieldMeasuresAndFitsItsLines) {
     EXPECT_FLOAT_EQ(t.height(), 24.f);
     t.SetWidth(100.f);  // wider: one line again, and the height follows
     EXPECT_FLOAT_EQ(t.height(), 12.f);
+    EXPECT_EQ(t.lines(10.f).size(), 1u);
+    // Other metrics (fonts loaded later) break the same text again.
+    SetTextMeasurer([](const std::string& s, float size, bool) {
+        return glm::vec2(static_cast<float>(s.size()) * size, size);
+    });
+    EXPECT_EQ(t.lines(10.f), (std::vector<std::string>{"hello", "world"}));
+    SetTextMeasurer(nullptr);
+    t.SetText("hi you");
+    EXPECT_EQ(t.lines(10.f), (std::vector<std::string>{"hi you"}));
 
     t.SetSingleLine(true);
     EXPECT_FALSE(t.wraps());
