@@ -51,9 +51,8 @@ void PlaceInstance(GameObject& g, const glm::vec3& position, const glm::quat& ro
 }
 }  // namespace
 
-GameObject& Scene::Instantiate(const Prefab& prefab, const glm::vec3& position,
-                               const glm::quat& rotation, Transform* parent) {
-    std::unique_ptr<GameObject> g = prefab.Build();
+GameObject& Scene::AdoptAt(std::unique_ptr<GameObject> g, const glm::vec3& position,
+                           const glm::quat& rotation, Transform* parent) {
     GameObject* raw = g.get();
     // Place before adopting so Awake/OnEnable and the physics body see the final pose.
     raw->SetSceneRecursive(this);
@@ -71,19 +70,14 @@ GameObject& Scene::Instantiate(const Prefab& prefab, Transform* parent) {
     return Adopt(prefab.Build(), parent, false);
 }
 
+GameObject& Scene::Instantiate(const Prefab& prefab, const glm::vec3& position,
+                               const glm::quat& rotation, Transform* parent) {
+    return AdoptAt(prefab.Build(), position, rotation, parent);
+}
+
 GameObject& Scene::Instantiate(const GameObject& original, const glm::vec3& position,
                                const glm::quat& rotation, Transform* parent) {
-    std::unique_ptr<GameObject> g = SceneLoader::Copy(original);
-    GameObject* raw = g.get();
-    raw->SetSceneRecursive(this);
-    if (parent) {
-        parent->gameObject().AttachChild(std::move(g));
-    } else {
-        _roots.push_back(std::move(g));
-    }
-    PlaceInstance(*raw, position, rotation);
-    raw->RefreshLive();
-    return *raw;
+    return AdoptAt(SceneLoader::Copy(original), position, rotation, parent);
 }
 
 GameObject& Scene::Instantiate(const GameObject& original, Transform* parent) {

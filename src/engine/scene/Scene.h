@@ -83,6 +83,9 @@ class Scene {
     int maxStepsPerFrame = 4;
 
   private:
+    // Adopts a fresh instance at a world pose, placed before it goes live.
+    GameObject& AdoptAt(std::unique_ptr<GameObject> g, const glm::vec3& position,
+                        const glm::quat& rotation, Transform* parent);
     friend class GameObject;
     friend class Behaviour;
     void RegisterBehaviour(Behaviour* b);
