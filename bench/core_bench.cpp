@@ -7,9 +7,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchPrefs.h"
 #include "core/SDataManager.h"
 #include "core/SEventDispatch.h"
 #include "engine/platform/Prefs.h"
@@ -39,18 +41,13 @@ BENCHMARK(BM_EmitEvent10Subscribers);
 
 // A frame whose Update writes GameData and flushes; arg 0: in-memory store, 1: SQLite file.
 void BM_DataStoreFrameWritingGameData(benchmark::State& state) {
-    std::filesystem::path dir;
+    std::optional<bqbench::FilePrefs> file;
     if (state.range(0) == 1) {
-        dir = std::filesystem::temp_directory_path() /
-              ("bq_core_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string err;
-        auto p = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
-        if (!p) {
-            state.SkipWithError(err.c_str());
+        file.emplace("bq_core_bench");
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
             return;
         }
-        engine::Prefs::Install(std::move(p));
     } else {
         engine::Prefs::ResetInMemory();
     }
@@ -68,7 +65,6 @@ void BM_DataStoreFrameWritingGameData(benchmark::State& state) {
     state.SetLabel(state.range(0) == 1 ? "sqlite file" : "in-memory");
     SDataManager::ResetForTests();
     engine::Prefs::ResetInMemory();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_DataStoreFrameWritingGameData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

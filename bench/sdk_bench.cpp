@@ -5,8 +5,10 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "BenchPrefs.h"
 #include "core/SDataManager.h"
 #include "core/SDateManager.h"
 #include "core/SPlayer.h"
@@ -22,18 +24,13 @@ namespace {
 // One clock tick that takes a network time, saves the record and flushes the store in the
 // frame (arg 0: in-memory store, 1: SQLite file).
 void BM_ClockTickWithSave(benchmark::State& state) {
-    std::filesystem::path dir;
+    std::optional<bqbench::FilePrefs> file;
     if (state.range(0) == 1) {
-        dir =
-            std::filesystem::temp_directory_path() / ("bq_sdk_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string err;
-        auto p = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
-        if (!p) {
-            state.SkipWithError(err.c_str());
+        file.emplace("bq_sdk_bench");
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
             return;
         }
-        engine::Prefs::Install(std::move(p));
     } else {
         engine::Prefs::ResetInMemory();
     }
@@ -53,7 +50,6 @@ void BM_ClockTickWithSave(benchmark::State& state) {
     SDateManager::ResetForTests();
     SDataManager::ResetForTests();
     engine::Prefs::ResetInMemory();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_ClockTickWithSave)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 

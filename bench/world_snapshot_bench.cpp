@@ -9,9 +9,11 @@
 #include <filesystem>
 #include <list>
 #include <new>
+#include <optional>
 #include <string>
 
 #include "AllocCounter.h"
+#include "BenchPrefs.h"
 #include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "engine/platform/Prefs.h"
@@ -72,19 +74,14 @@ BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);
 // A data-store frame that writes the snapshot (JSON, Base64, store write and flush).
 // Args: items on the table; 0 = in-memory store, 1 = SQLite file.
 void BM_SnapshotSaveFrame(benchmark::State& state) {
-    std::filesystem::path dir;
+    std::optional<bqbench::FilePrefs> file;
     WorldPresenter& world = FreshWorld();
     if (state.range(1) == 1) {
-        dir = std::filesystem::temp_directory_path() /
-              ("bq_world_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        std::string err;
-        auto p = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
-        if (!p) {
-            state.SkipWithError(err.c_str());
+        file.emplace("bq_world_bench");
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
             return;
         }
-        engine::Prefs::Install(std::move(p));
     }
     auto table = Table(static_cast<int>(state.range(0)));
     world.UpdateEntityDataList(table, Info);
@@ -96,7 +93,6 @@ void BM_SnapshotSaveFrame(benchmark::State& state) {
     state.SetLabel(state.range(1) == 1 ? "sqlite file" : "in-memory");
     SDataManager::ResetForTests();
     engine::Prefs::ResetInMemory();
-    if (!dir.empty()) std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_SnapshotSaveFrame)
     ->ArgsProduct({{100, 300, 600, 1000}, {0, 1}})
