@@ -1,5 +1,6 @@
 #include "engine/gui/UIPackage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 
@@ -404,34 +405,80 @@ bool UIPackage::ParseURL(const std::string& url, std::string* pkg, std::string* 
     return true;
 }
 
+namespace {
+// The package file "ui/<name>.json" and its parts "ui/<name>/*.json" (by file name), as
+// (relative path, text). Parts let each screen keep its items in a file of its own.
+std::vector<std::pair<std::string, std::string>> PackageSources(const std::string& name) {
+    std::vector<std::pair<std::string, std::string>> out;
+    std::string rel = "ui/" + name + ".json";
+    if (auto text = Resources::ReadText(rel)) out.emplace_back(rel, std::move(*text));
+    std::error_code ec;
+    auto dir = Resources::PathOf("ui/" + name);
+    if (!std::filesystem::is_directory(dir, ec)) return out;
+    std::vector<std::string> parts;
+    for (const auto& e : std::filesystem::directory_iterator(dir, ec))
+        if (e.path().extension() == ".json") parts.push_back(e.path().filename().string());
+    std::sort(parts.begin(), parts.end());
+    for (const auto& f : parts) {
+        std::string prel = "ui/" + name + "/" + f;
+        if (auto text = Resources::ReadText(prel)) out.emplace_back(prel, std::move(*text));
+    }
+    return out;
+}
+
+bool HasPackageFiles(const std::string& name) {
+    std::error_code ec;
+    return Resources::Exists("ui/" + name + ".json") ||
+           std::filesystem::is_directory(Resources::PathOf("ui/" + name), ec);
+}
+}  // namespace
+
 UIPackage* UIPackage::AddPackageFromText(const std::string& name, const std::string& text) {
+    return AddPackageFromSources(name, {{"", text}});
+}
+
+UIPackage* UIPackage::AddPackageFromSources(
+    const std::string& name, const std::vector<std::pair<std::string, std::string>>& sources) {
     auto& reg = Reg();
     std::string addr = "ui://" + name;
-    json doc = json::parse(text, nullptr, false);
-    if (doc.is_discarded()) {
-        ReportUIError(addr, "the package file is not valid JSON");
-        reg.failed.insert(name);
-        return nullptr;
-    }
-    if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_object()) {
-        ReportUIError(addr, "the package file needs an \"items\" object");
-        reg.failed.insert(name);
-        return nullptr;
-    }
     auto pkg = std::make_unique<UIPackage>();
     pkg->_name = name;
-    for (auto it = doc["items"].begin(); it != doc["items"].end(); ++it) {
-        std::string iaddr = URL(name, it.key());
-        if (!it.value().is_object()) {
-            ReportUIError(iaddr, "an item must be an object");
+    bool anySound = false;
+    for (const auto& [file, text] : sources) {
+        std::string where = file.empty() ? addr : addr + " (" + file + ")";
+        json doc = json::parse(text, nullptr, false);
+        if (doc.is_discarded()) {
+            ReportUIError(where, "the package file is not valid JSON");
             continue;
         }
-        std::string type = it.value().value("type", std::string("component"));
-        if (!kItemTypes.count(type)) {
-            ReportUIError(iaddr, "unknown item type '" + type + "'");
+        if (!doc.is_object() || !doc.contains("items") || !doc["items"].is_object()) {
+            ReportUIError(where, "the package file needs an \"items\" object");
             continue;
         }
-        pkg->_items[it.key()] = PackageItem{name, it.key(), type, it.value()};
+        anySound = true;
+        for (auto it = doc["items"].begin(); it != doc["items"].end(); ++it) {
+            std::string iaddr = URL(name, it.key());
+            if (!it.value().is_object()) {
+                ReportUIError(iaddr, "an item must be an object");
+                continue;
+            }
+            const json& typeField = it.value().contains("type") ? it.value()["type"] : json();
+            std::string type = typeField.is_string() ? typeField.get<std::string>()
+                                                     : std::string("component");
+            if (!kItemTypes.count(type)) {
+                ReportUIError(iaddr, "unknown item type '" + type + "'");
+                continue;
+            }
+            if (pkg->_items.count(it.key())) {
+                ReportUIError(iaddr, "defined twice (kept the first, " + where + " ignored)");
+                continue;
+            }
+            pkg->_items[it.key()] = PackageItem{name, it.key(), type, it.value()};
+        }
+    }
+    if (!anySound) {
+        reg.failed.insert(name);
+        return nullptr;
     }
     reg.failed.erase(name);
     auto* raw = pkg.get();
@@ -443,14 +490,13 @@ UIPackage* UIPackage::AddPackage(const std::string& name) {
     auto& reg = Reg();
     if (auto it = reg.packages.find(name); it != reg.packages.end()) return it->second.get();
     if (reg.failed.count(name)) return nullptr;
-    std::string rel = "ui/" + name + ".json";
-    auto text = Resources::ReadText(rel);
-    if (!text) {
-        ReportUIError("ui://" + name, "package file " + rel + " is missing");
+    auto sources = PackageSources(name);
+    if (sources.empty()) {
+        ReportUIError("ui://" + name, "package file ui/" + name + ".json is missing");
         reg.failed.insert(name);
         return nullptr;
     }
-    return AddPackageFromText(name, *text);
+    return AddPackageFromSources(name, sources);
 }
 
 UIPackage* UIPackage::GetByName(const std::string& name) {
@@ -502,7 +548,7 @@ bool UIPackage::Exists(const std::string& url) {
     std::string pkg, item;
     if (!ParseURL(url, &pkg, &item)) return false;
     UIPackage* p = GetByName(pkg);
-    if (!p && !Reg().failed.count(pkg) && Resources::Exists("ui/" + pkg + ".json"))
+    if (!p && !Reg().failed.count(pkg) && HasPackageFiles(pkg))
         p = AddPackage(pkg);
     return p && p->FindItem(item);
 }
@@ -537,9 +583,10 @@ std::string UIPackage::CollectTexts() {
     std::error_code ec;
     auto dir = Resources::PathOf("ui");
     if (!std::filesystem::is_directory(dir, ec)) return all;
-    for (const auto& e : std::filesystem::directory_iterator(dir, ec)) {
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir, ec)) {
         if (e.path().extension() != ".json") continue;
-        auto text = Resources::ReadText("ui/" + e.path().filename().string());
+        auto text = Resources::ReadText(
+            "ui/" + std::filesystem::relative(e.path(), dir, ec).generic_string());
         if (!text) continue;
         json doc = json::parse(*text, nullptr, false);
         if (doc.is_discarded()) continue;

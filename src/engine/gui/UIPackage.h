@@ -21,7 +21,8 @@ struct PackageItem {
     std::string url() const { return "ui://" + package + "/" + name; }
 };
 
-// UI packages are JSON files "ui/<name>.json" among the resources (format: docs/ui-packages.md).
+// UI packages are JSON files "ui/<name>.json" among the resources, optionally split into parts
+// "ui/<name>/*.json" that merge into the same package (format: docs/ui-packages.md).
 // A missing or malformed package or item is logged with its address and yields null; objects are
 // still built from whatever parts of an item are sound.
 class UIPackage {
@@ -30,6 +31,10 @@ class UIPackage {
     static UIPackage* AddPackage(const std::string& name);
     // Loads a package from text (tests, tools). Replaces a loaded package of the same name.
     static UIPackage* AddPackageFromText(const std::string& name, const std::string& text);
+    // Loads a package from several files (relative path, text) merged in order; an item
+    // defined twice keeps its first definition. Null when no file is sound.
+    static UIPackage* AddPackageFromSources(
+        const std::string& name, const std::vector<std::pair<std::string, std::string>>& sources);
     static UIPackage* GetByName(const std::string& name);
     static void RemovePackage(const std::string& name);
     static void RemoveAllPackages();

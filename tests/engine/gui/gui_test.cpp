@@ -1,12 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "engine/gui/GRoot.h"
 #include "engine/gui/UIPackage.h"
 #include "engine/gui/Widgets.h"
+#include "engine/platform/Resources.h"
+#include "support/TempDir.h"
 
 using namespace engine;
 
@@ -499,6 +503,36 @@ TEST_F(GuiTest, PackageErrorsNameTheAddress) {
     EXPECT_NE(UIPackage::errors()[4].find("sideways"), std::string::npos);
     auto self = UIPackage::CreateObject("half", "Self");  // no endless recursion
     EXPECT_TRUE(self);
+}
+
+TEST_F(GuiTest, PackagePartsMergeIntoOnePackage) {
+    bqtest::TempDir dir;
+    auto old = Resources::Root();
+    std::filesystem::create_directories(dir.path() / "ui" / "pp");
+    auto write = [&](const std::string& rel, const std::string& text) {
+        std::ofstream(dir.path() / rel) << text;
+    };
+    write("ui/pp.json", R"({"items": {"Base": {"size": [1, 1]}}})");
+    write("ui/pp/b_hud.json", R"({"items": {"Hud": {"size": [2, 2]}, "Base": {"size": [9, 9]}}})");
+    write("ui/pp/a_broken.json", "{ not json");
+    write("ui/pp/c_dialog.json", R"({"items": {"Dlg": {"children": [{"src": "Hud", "name": "hud"}]}}})");
+    Resources::SetRoot(dir.path());
+    UIPackage::ClearErrors();
+    UIPackage* pkg = UIPackage::AddPackage("pp");
+    ASSERT_NE(pkg, nullptr);
+    EXPECT_EQ(pkg->itemNames(), (std::vector<std::string>{"Base", "Dlg", "Hud"}));
+    EXPECT_EQ(UIPackage::CreateObject("pp", "Base")->width(), 1.f);  // first definition wins
+    EXPECT_NE(UIPackage::CreateObject("pp", "Dlg")->asCom()->GetChild("hud"), nullptr);
+    ASSERT_EQ(UIPackage::errors().size(), 2u);
+    EXPECT_NE(UIPackage::errors()[0].find("a_broken.json"), std::string::npos);
+    EXPECT_NE(UIPackage::errors()[1].find("ui://pp/Base: defined twice"), std::string::npos);
+    // A package made of parts only exists too.
+    std::filesystem::remove(dir.path() / "ui" / "pp.json");
+    UIPackage::RemovePackage("pp");
+    EXPECT_TRUE(UIPackage::Exists("ui://pp/Hud"));
+    EXPECT_NE(UIPackage::CollectTexts().find("Hud"), std::string::npos);
+    UIPackage::RemovePackage("pp");
+    Resources::SetRoot(old);
 }
 
 namespace {
