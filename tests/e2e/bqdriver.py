@@ -87,6 +87,17 @@ class Game:
         self.close()
 
 
+def windowed_game(exe, *extra, **kw):
+    """A game in a real window: on $DISPLAY when there is one, else under its own Xvfb."""
+    if os.environ.get("DISPLAY"):
+        return Game(exe, *extra, headless=False, **kw)
+    if not shutil.which("xvfb-run"):
+        raise AssertionError("no DISPLAY and no xvfb-run")
+    # xvfb-run passes stdin and stdout through, so the driver talks to the game as usual.
+    wrapper = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x1024x24", exe]
+    return Game(wrapper[0], *extra, headless=False, prefix=wrapper[1:], **kw)
+
+
 def binary():
     if len(sys.argv) < 2:
         sys.exit("usage: %s path/to/brimquay" % sys.argv[0])

@@ -6,17 +6,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bqdriver  # noqa: E402
+from bqdriver import windowed_game  # noqa: E402
 import pngcheck  # noqa: E402
-
-
-def windowed_game(exe, *extra):
-    if os.environ.get("DISPLAY"):
-        return bqdriver.Game(exe, *extra, headless=False)
-    if not shutil.which("xvfb-run"):
-        raise AssertionError("no DISPLAY and no xvfb-run")
-    # xvfb-run passes stdin and stdout through, so the driver talks to the game as usual.
-    wrapper = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x1024x24", exe]
-    return bqdriver.Game(wrapper[0], *extra, headless=False, prefix=wrapper[1:])
 
 
 def colour_stats(pixels):
