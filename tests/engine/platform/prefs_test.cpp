@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +66,66 @@ TEST(Prefs, OpenFailureIsReported) {
     auto p = SqlitePrefs::Open("/nonexistent-dir/for/sure/p.sqlite", &err);
     EXPECT_FALSE(p);
     EXPECT_NE(err.find("/nonexistent-dir/for/sure/p.sqlite"), std::string::npos) << err;
+}
+
+// A disk that fills up: the commit fails and says so, nothing of it is half there, and the
+// values written meanwhile reach the disk with the first commit that has room again.
+TEST(Prefs, FailedCommitKeepsItsValuesForTheNextCommit) {
+    bqtest::TempDir dir;
+    const std::string big(64 * 1024, 'x');
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetString("a", "1");
+        ASSERT_TRUE(p->Commit());
+        p->LimitPagesForTests(4);
+        p->SetString("a", "2");
+        p->SetString("big", big);
+        EXPECT_FALSE(p->Commit());
+        p->SetString("b", "3");
+        EXPECT_FALSE(p->Commit());
+        {
+            // Another reader sees the last good commit whole.
+            auto other = OpenOrDie(dir.file("p.sqlite"));
+            EXPECT_EQ(other->GetString("a"), "1");
+            EXPECT_FALSE(other->HasKey("big"));
+        }
+        p->LimitPagesForTests(100000);
+        EXPECT_TRUE(p->Commit());
+        EXPECT_TRUE(p->Commit());  // nothing left to write
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    EXPECT_EQ(p->GetString("a"), "2");
+    EXPECT_EQ(p->GetString("big"), big);
+    EXPECT_EQ(p->GetString("b"), "3");
+}
+
+// Rows without a key (written by an older build or by hand) are skipped, not fatal.
+TEST(Prefs, RowsWithoutAKeyAreSkipped) {
+    bqtest::TempDir dir;
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetString("a", "1");
+        p->Flush();
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("p.sqlite").c_str(), &db), SQLITE_OK);
+        // The old table allowed a NULL key; rebuild it that way.
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "ALTER TABLE prefs RENAME TO old;"
+                      "CREATE TABLE prefs (key TEXT PRIMARY KEY, is_int INTEGER NOT NULL, value);"
+                      "INSERT INTO prefs SELECT * FROM old; DROP TABLE old;"
+                      "INSERT INTO prefs VALUES (NULL, 0, 'x');",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetString("a"), "1");
+    p->SetString("a", "2");
+    EXPECT_TRUE(p->Commit());
 }
 
 // A child writes and flushes in a loop and is killed at a random moment; every value it
