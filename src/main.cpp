@@ -35,6 +35,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +187,9 @@ int main(int argc, char** argv) {
     engine::Paths::SetDataDir(dir);
     engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
-    auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+    std::string setAsideStore;
+    auto prefs = engine::SqlitePrefs::OpenOrStartFresh((dir / "prefs.sqlite").string(), &err,
+                                                       &setAsideStore);
     if (!prefs) {
         std::fprintf(stderr, "brimquay: %s\n", err.c_str());
         return 1;
@@ -257,6 +260,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
     engine::Audio::Shutdown();

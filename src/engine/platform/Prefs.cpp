@@ -2,17 +2,24 @@
 
 #include <sqlite3.h>
 
+#include <ctime>
+#include <filesystem>
+
 #include "engine/platform/Log.h"
 
 namespace engine {
 
-std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, std::string* error) {
+std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, std::string* error,
+                                               bool* damaged) {
+    if (damaged) *damaged = false;
     std::unique_ptr<SqlitePrefs> p(new SqlitePrefs());
     p->_path = path;
     int rc =
         sqlite3_open_v2(path.c_str(), &p->_db,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     auto fail = [&](const std::string& what) -> std::unique_ptr<SqlitePrefs> {
+        const int code = p->_db ? sqlite3_errcode(p->_db) & 0xff : SQLITE_NOMEM;
+        if (damaged) *damaged = code == SQLITE_NOTADB || code == SQLITE_CORRUPT;
         if (error) {
             *error =
                 what + " '" + path + "': " + (p->_db ? sqlite3_errmsg(p->_db) : "out of memory");
@@ -66,6 +73,33 @@ std::unique_ptr<SqlitePrefs> SqlitePrefs::Open(const std::string& path, std::str
         return fail("cannot prepare preferences");
     }
     return p;
+}
+
+std::unique_ptr<SqlitePrefs> SqlitePrefs::OpenOrStartFresh(const std::string& path,
+                                                           std::string* error,
+                                                           std::string* setAside) {
+    bool damaged = false;
+    std::string why;
+    auto p = Open(path, &why, &damaged);
+    if (p || !damaged) {
+        if (!p && error) *error = why;
+        return p;
+    }
+    // A damaged file would stop every start until someone deleted it by hand: keep it under
+    // another name and begin again.
+    const std::string aside = path + ".damaged-" + std::to_string(std::time(nullptr));
+    std::error_code ec;
+    std::filesystem::rename(path, aside, ec);
+    if (ec) {
+        if (error) *error = why + "; cannot move it aside: " + ec.message();
+        return nullptr;
+    }
+    for (const char* side : {"-wal", "-shm"}) {
+        std::filesystem::rename(path + side, aside + side, ec);
+    }
+    spdlog::error("prefs: {}; moved it to '{}' and started a new store", why, aside);
+    if (setAside) *setAside = aside;
+    return Open(path, error);
 }
 
 SqlitePrefs::~SqlitePrefs() {

@@ -35,8 +35,14 @@ class IPrefs {
 // flushed value in place (WAL journal).
 class SqlitePrefs final : public IPrefs {
   public:
-    // Returns null and fills `error` when the database cannot be opened or created.
-    static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string* error);
+    // Returns null and fills `error` when the database cannot be opened or created; `damaged`
+    // then tells whether the file itself is unreadable (not a database, corrupt).
+    static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string* error,
+                                             bool* damaged = nullptr);
+    // Open, but a file SQLite cannot read is renamed aside (kept for a later look; its new
+    // path in `setAside`) and a fresh store is started in its place.
+    static std::unique_ptr<SqlitePrefs> OpenOrStartFresh(const std::string& path,
+                                                         std::string* error, std::string* setAside);
     ~SqlitePrefs() override;
 
     std::string GetString(const std::string& key, const std::string& def = "") override;

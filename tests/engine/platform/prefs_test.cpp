@@ -4,6 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
 #include "engine/platform/Prefs.h"
 #include "support/TempDir.h"
 
@@ -97,6 +101,57 @@ TEST(Prefs, FailedCommitKeepsItsValuesForTheNextCommit) {
     EXPECT_EQ(p->GetString("a"), "2");
     EXPECT_EQ(p->GetString("big"), big);
     EXPECT_EQ(p->GetString("b"), "3");
+}
+
+// A store SQLite cannot read (garbage, cut short) is kept under another name and a new one
+// starts, instead of every start failing; a store that merely cannot be reached is not moved.
+TEST(Prefs, DamagedStoreIsSetAsideAndAFreshOneStarts) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(5000, 'G');
+         }},
+        {"truncated",
+         [](const std::string& path) {
+             {
+                 auto p = OpenOrDie(path);
+                 for (int i = 0; i < 200; ++i)
+                     p->SetString("k" + std::to_string(i), std::string(500, 'v'));
+                 p->Flush();
+             }
+             {
+                 // Fold the journal into the file first so the cut hits the records.
+                 sqlite3* db = nullptr;
+                 sqlite3_open(path.c_str(), &db);
+                 sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+                 sqlite3_close(db);
+             }
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bqtest::TempDir dir;
+        const std::string path = dir.file("p.sqlite");
+        c.damage(path);
+        std::string plainError;
+        EXPECT_FALSE(SqlitePrefs::Open(path, &plainError));
+        std::string err, aside;
+        auto p = SqlitePrefs::OpenOrStartFresh(path, &err, &aside);
+        ASSERT_TRUE(p) << err;
+        EXPECT_FALSE(aside.empty());
+        EXPECT_TRUE(std::filesystem::exists(aside));
+        p->SetString("a", "1");
+        EXPECT_TRUE(p->Commit());
+    }
+    std::string err, aside;
+    EXPECT_FALSE(SqlitePrefs::OpenOrStartFresh("/nonexistent-dir/p.sqlite", &err, &aside));
+    EXPECT_TRUE(aside.empty());
+    EXPECT_FALSE(err.empty());
 }
 
 // Rows without a key (written by an older build or by hand) are skipped, not fatal.
