@@ -230,28 +230,29 @@ std::string SdkDesktopProxy::GetInitConfig() {
         .dump();
 }
 
-bool SdkDesktopProxy::ShowOpenAd(int position, const SdkStaticsBean*, Action sdkCallback) {
+bool SdkDesktopProxy::ShowOpenAd(int position, const SdkStaticsBean* bean, Action sdkCallback) {
     if (!_settings.interstitialFill) return false;
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-bool SdkDesktopProxy::ShowAd(int position, const SdkStaticsBean*, Action) {
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+bool SdkDesktopProxy::ShowAd(int position, const SdkStaticsBean* bean, Action) {
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-bool SdkDesktopProxy::Load2ShowAd(int position, const SdkStaticsBean*, Action) {
+bool SdkDesktopProxy::Load2ShowAd(int position, const SdkStaticsBean* bean, Action) {
     if (!_settings.interstitialFill) return false;
     ++_fullAdsPlayed;
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-void SdkDesktopProxy::Load2ShowRewardAd(int position, const SdkStaticsBean*, Action sdkCallback) {
+void SdkDesktopProxy::Load2ShowRewardAd(int position, const SdkStaticsBean* bean,
+                                        Action sdkCallback) {
     ++_rewardAdsPlayed;
     if (_settings.adSeconds > 0) {
-        PlaySimulatedAd(position, true, std::move(sdkCallback));
+        PlaySimulatedAd(position, bean, true, std::move(sdkCallback));
         return;
     }
     // No ad to watch: the reward is granted at once, on the calling (main) thread.
@@ -274,10 +275,12 @@ void SdkDesktopProxy::JoinFinished() {
     }
 }
 
-void SdkDesktopProxy::PlaySimulatedAd(int position, bool rewarded, Action sdkCallback) {
+void SdkDesktopProxy::PlaySimulatedAd(int position, const SdkStaticsBean* bean, bool rewarded,
+                                      Action sdkCallback) {
     JoinFinished();
     const double seconds = _settings.adSeconds;
-    if (g_overlayHook) g_overlayHook(position, rewarded, seconds);
+    if (g_overlayHook)
+        g_overlayHook(position, bean ? bean->GetEbk1() : std::string(), rewarded, seconds);
     auto callback = std::make_shared<SdkAdCallbackImp>(std::move(sdkCallback));
     auto done = std::make_shared<std::atomic<bool>>(false);
     ++_pendingAds;

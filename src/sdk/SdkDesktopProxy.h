@@ -70,9 +70,11 @@ struct AnalyticsEvent {
 
 class SdkDesktopProxy final : public ISdk, public ISdkGame<GameSdkData> {
   public:
-    // Main thread, when a simulated ad starts (`rewarded` false for interstitials). The UI may
-    // cover the screen for `seconds`; the reward does not depend on it.
-    using AdOverlayHook = std::function<void(int position, bool rewarded, double seconds)>;
+    // Main thread, when a simulated ad starts (`rewarded` false for interstitials and the open
+    // ad). `placement` is the event tag the game sent with the request ("ji_1"), empty when it
+    // sent none. The UI may cover the screen for `seconds`; the reward does not depend on it.
+    using AdOverlayHook = std::function<void(int position, const std::string& placement,
+                                             bool rewarded, double seconds)>;
 
     // The settings a proxy starts with; set them before the bridge starts.
     static DesktopSdkSettings& startSettings();
@@ -155,7 +157,8 @@ class SdkDesktopProxy final : public ISdk, public ISdkGame<GameSdkData> {
   private:
     void Record(int eventClass, const std::string& eventName, const std::string& ebk1,
                 const std::string& ebk2, const Expands& expands);
-    void PlaySimulatedAd(int position, bool rewarded, Action sdkCallback);
+    void PlaySimulatedAd(int position, const SdkStaticsBean* bean, bool rewarded,
+                         Action sdkCallback);
     void JoinFinished();
 
     struct Worker {
