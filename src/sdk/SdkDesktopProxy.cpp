@@ -13,6 +13,7 @@ using nlohmann::json;
 
 namespace {
 SdkDesktopProxy::AdOverlayHook g_overlayHook;
+SdkDesktopProxy::LinkOpener g_linkOpener;
 
 const char* const kRemoteNames[] = {"eid", "fun_rate_switch", "ab_ad_interval", "audit_mode",
                                     "real_reward"};
@@ -191,6 +192,22 @@ void SdkDesktopProxy::SetAdOverlayHook(AdOverlayHook hook) {
     g_overlayHook = std::move(hook);
 }
 
+void SdkDesktopProxy::SetLinkOpener(LinkOpener opener) {
+    g_linkOpener = std::move(opener);
+}
+
+void SdkDesktopProxy::OpenLink(const std::string& url) {
+    _links.push_back(url);
+    if (!g_linkOpener) {
+        spdlog::info("Desktop SDK: link {} (not opened in this run)", url);
+        return;
+    }
+    if (g_linkOpener(url))
+        spdlog::info("Desktop SDK: opened {} in the system's browser or mail client", url);
+    else
+        spdlog::warn("Desktop SDK: could not open {}", url);
+}
+
 SdkDesktopProxy::SdkDesktopProxy() : SdkDesktopProxy(startSettings()) {}
 
 SdkDesktopProxy::SdkDesktopProxy(DesktopSdkSettings settings) : _settings(std::move(settings)) {
@@ -364,5 +381,6 @@ json SdkDesktopProxy::StateJson() const {
                 {"ntpAvailable", _settings.ntpAvailable},
                 {"interstitialFill", _settings.interstitialFill},
                 {"ntpOffsetMs", _settings.ntpOffsetMs},
-                {"analyticsEvents", _events.size()}};
+                {"analyticsEvents", _events.size()},
+                {"links", _links}};
 }

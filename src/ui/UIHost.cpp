@@ -22,6 +22,7 @@
 #include "engine/platform/Time.h"
 #include "ui/DemoDialog.h"
 #include "ui/HudSetup.h"
+#include "ui/MenuDialogs.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -311,6 +312,7 @@ void Install() {
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
     HudSetup::Install();
+    RegisterMenuDialogs();
     InstallAutomation();
 }
 
