@@ -225,12 +225,6 @@ int main(int argc, char** argv) {
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
     RegisterTableComponents();
-    try {
-        engine::SceneManager::instance().LoadScene(sceneName);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
-        return 1;
-    }
     // The drawing camera follows the scene's camera every frame, windowed or not, so taps and
     // world-to-screen effects always see where the camera is now.
     app.AddCallback(
@@ -274,6 +268,13 @@ int main(int argc, char** argv) {
     RegisterRulesAutomation();
     InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
+    // The scene's driver finds the player root and the sound device ready.
+    try {
+        engine::SceneManager::instance().LoadScene(sceneName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
+        return 1;
+    }
     int rc = app.Run(opt);
     engine::Audio::Shutdown();
     app.SetHost(nullptr);  // closes the window before the process tears down

@@ -9,7 +9,8 @@ BIN = sys.argv[1]
 
 def main():
     with tempfile.TemporaryDirectory() as data:
-        cmds = [{"cmd": "step", "frames": 5}, {"cmd": "state"}, {"cmd": "quit"}]
+        # The table starts running (and effects with it) 0.3 s after the scene loads.
+        cmds = [{"cmd": "advance", "seconds": 1}, {"cmd": "state"}, {"cmd": "quit"}]
         p = subprocess.run([BIN, "--headless", "--automation", "--data-dir", data],
                            input="".join(json.dumps(c) + "\n" for c in cmds),
                            capture_output=True, text=True, timeout=60)
