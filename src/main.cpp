@@ -63,7 +63,8 @@ CLI::Validator NumberIn(double lo, double hi) {
         [lo, hi](std::string& s) -> std::string {
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+            // Written as !(in range) so that nan, which compares false, is refused too.
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !(v >= lo && v <= hi))
                 return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
             return {};
         },
