@@ -1,5 +1,7 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <SDL.h>
 #include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
@@ -214,6 +216,11 @@ int main(int argc, char** argv) {
         }
         window = host.get();
         app.SetHost(std::move(host));
+        // A player's run opens store, policy and mail links outside the game; test runs only
+        // log them.
+        if (!opt.automation)
+            SdkDesktopProxy::SetLinkOpener(
+                [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
