@@ -37,6 +37,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/TableSetup.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "demo";
+    std::string sceneName = "main";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -224,6 +225,7 @@ int main(int argc, char** argv) {
     }
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterTableComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
@@ -237,7 +239,10 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
-    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    engine::Automation::AddStateProvider("table", [] {
+        nlohmann::json t = TableState();
+        return t.is_null() ? engine::DemoTableState() : t;
+    });
     if (window) {
         window->SetSceneDrawer([](engine::Renderer& r) {
             engine::SyncViewWithScene();
