@@ -35,6 +35,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/ReelsComponents.h"
 #include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
@@ -213,6 +214,7 @@ int main(int argc, char** argv) {
     }
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
