@@ -245,7 +245,14 @@ float SlotSpinEntry::CalcTargetShowItemY(int32_t targetId) const {
 
 void SlotSpinEntry::CheckFinishAction() {
     const int i = FindFirst(_targetSpinId);
-    if (i < 0 || i > 3) return;
+    if (i < 0 || i > 3) {
+        // The deceleration ran past the target (scene speeds too high for the symbol height):
+        // a reel at rest would wait forever, so it crawls on until the target comes round.
+        const float crawl = std::max(0.25f * std::abs(_spinBody->speedUpVelocity()), 0.5f);
+        if (std::abs(_velocity) < crawl)
+            _velocity = _spinBody->speedUpVelocity() < 0.f ? -crawl : crawl;
+        return;
+    }
     _velocityStep = VelocityStep::Idle;
     const float end = CalcTargetShowItemY(_itemList[i]);
     const float a = 0.2f * _itemHeight;
