@@ -38,6 +38,7 @@
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
 #include "table/TableSetup.h"
+#include "table/ReelsComponents.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
     RegisterTableComponents();
+    RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
