@@ -6,6 +6,7 @@
 #include "ui/AdScreenDialog.h"
 #include "ui/CoinCountShowUI.h"
 #include "ui/CrazyModeBar.h"
+#include "ui/LoadingSceneUI.h"
 #include "ui/MainSceneUI.h"
 #include "ui/RewardRefreshAnimation.h"
 #include "ui/SDialogManager.h"
@@ -42,6 +43,14 @@ nlohmann::json HudState() {
         j["buttons"] = buttons;
         if (engine::GObject* b = hud->fissionIcon()) j["fissionTitle"] = b->text();
     }
+    if (LoadingSceneUI* l = LoadingSceneUI::instance()) {
+        j["loading"] = {
+            {"enterGameCount", l->enterGameCount()},     {"timeNeedForLoad", l->timeNeedForLoad()},
+            {"timeRunFromStart", l->timeRunFromStart()}, {"agreeTicked", l->agreeTicked()},
+            {"hasSwitchScene", l->hasSwitchScene()},     {"loadFinished", l->isLoadSceneFinish()},
+            {"switched", l->switchSceneFinish()},        {"openAdPreloaded", l->openAdPreloaded()},
+            {"loadFailures", l->loadFailures()},         {"progress", l->progressValue()}};
+    }
     if (CoinCountShowUI* coins = CoinCountShowUI::instance(); coins && coins->view()) {
         j["coinCount"] = coins->coinCountText();
         j["nextTime"] = coins->nextTimeVisible() ? coins->nextTimeText() : "";
@@ -53,7 +62,9 @@ nlohmann::json HudState() {
 void Install() {
     engine::ComponentRegistry::Register<MainSceneUI>("MainSceneUI");
     engine::ComponentRegistry::Register<CoinCountShowUI>("CoinCountShowUI");
+    engine::ComponentRegistry::Register<LoadingSceneUI>("LoadingSceneUI");
     SDialogManager::instance().RegisterClass<AdScreenDialog>();
+    SDialogManager::instance().RegisterClass<LoadingPrivacyDialog>();
     AdScreenDialog::Install();
     FissionMgr::instance();  // takes the platform's share reports from now on
     engine::Automation::AddStateProvider("hud", HudState);
