@@ -169,7 +169,7 @@ void AdPresenter::OnVideoAdFinish(const AdPointId& pointId) {
     Util::LogDebug(logTag(), fmt::format("OnVideoAdFinish: {} => ({}, {})", pointId.name(),
                                          pointId.eventTag(), pointId.position()));
     AddAdPlayCount(pointId, 1);
-    ReceiveVideoAdReward(pointId);
+    _lastVideoRewardResult = ReceiveVideoAdReward(pointId);
     SDataManager::instance().SaveAllDataNow();
     listener.EmitAdReward(pointId);
 }
