@@ -21,6 +21,7 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
 #include "ui/DemoDialog.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -309,6 +310,7 @@ void Install() {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
+    RedeemScreens::Register();
     InstallAutomation();
 }
 
