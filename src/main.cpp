@@ -1,5 +1,7 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <SDL.h>
 #include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
@@ -35,6 +37,7 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
@@ -186,7 +189,9 @@ int main(int argc, char** argv) {
     engine::Paths::SetDataDir(dir);
     engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
-    auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+    std::string setAsideStore;
+    auto prefs = engine::SqlitePrefs::OpenOrStartFresh((dir / "prefs.sqlite").string(), &err,
+                                                       &setAsideStore);
     if (!prefs) {
         std::fprintf(stderr, "brimquay: %s\n", err.c_str());
         return 1;
@@ -210,6 +215,11 @@ int main(int argc, char** argv) {
         }
         window = host.get();
         app.SetHost(std::move(host));
+        // A player's run opens store, policy and mail links outside the game; test runs only
+        // log them.
+        if (!opt.automation)
+            SdkDesktopProxy::SetLinkOpener(
+                [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
@@ -257,6 +267,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
     engine::Audio::Shutdown();

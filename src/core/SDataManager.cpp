@@ -125,9 +125,27 @@ void SDataManager::Update(float dt) {
             break;  // one record per frame
         }
     }
-    if (_needFlushPrefs) {
-        _needFlushPrefs = false;
-        engine::Prefs::Get().Flush();
+    if (_saveFailing) {
+        _retryIn -= dt;
+        if (_retryIn > 0.f) return;
+    }
+    if (_needFlushPrefs || _saveFailing) Commit();
+}
+
+void SDataManager::Commit() {
+    _needFlushPrefs = false;
+    if (engine::Prefs::Get().Commit()) {
+        if (_saveFailing) spdlog::info("saved records are being written again");
+        _saveFailing = false;
+        return;
+    }
+    _retryIn = RETRY_SECONDS;
+    if (_saveFailing) return;
+    _saveFailing = true;
+    spdlog::error("progress cannot be saved; retrying every {} s", RETRY_SECONDS);
+    if (!_toldSaveFailed) {
+        _toldSaveFailed = true;
+        if (onSaveFailed) onSaveFailed();
     }
 }
 
@@ -159,6 +177,16 @@ void SDataManager::SaveDataNow(ISDataOption& option) {
     SaveData(option);
 }
 
+void SDataManager::CommitNow(std::initializer_list<ISDataOption*> options) {
+    for (ISDataOption* o : options) {
+        if (!o) continue;
+        o->isDirty = false;
+        o->savePassTime = 0.f;
+        SaveData(*o);
+    }
+    Commit();
+}
+
 void SDataManager::SaveAllDataNow() {
     for (auto& o : _options)
         SaveDataNow(*o);
@@ -172,6 +200,5 @@ void SDataManager::SaveAllDataOnFrame() {
 
 void SDataManager::SaveAllAndFlush() {
     SaveAllDataNow();
-    _needFlushPrefs = false;
-    engine::Prefs::Get().Flush();
+    Commit();
 }

@@ -170,14 +170,21 @@ void AdPresenter::OnVideoAdFinish(const AdPointId& pointId) {
                                          pointId.eventTag(), pointId.position()));
     AddAdPlayCount(pointId, 1);
     ReceiveVideoAdReward(pointId);
-    SDataManager::instance().SaveAllDataNow();
+    SDataManager& dm = SDataManager::instance();
+    dm.SaveAllDataNow();
+    // Listeners may grant more of the reward; the play count and everything granted land in
+    // one commit.
     listener.EmitAdReward(pointId);
+    dm.CommitNow({&dm.gameDataOption, _option});
 }
 
 ResultCode AdPresenter::UseFree(const AdPointId& pointId) {
     if (GetValidAdCountResult(pointId).freeCount <= 0) return ResultCode::Error;
     ResultCode r = ReceiveVideoAdReward(pointId);
-    if (r == ResultCode::Ok) AddAdUseFreeCount(pointId, 1);
+    if (r != ResultCode::Ok) return r;
+    AddAdUseFreeCount(pointId, 1);
+    SDataManager& dm = SDataManager::instance();
+    dm.CommitNow({&dm.gameDataOption, _option});
     return r;
 }
 
@@ -197,6 +204,9 @@ ResultCode AdPresenter::BuyWithBalance(const AdPointId& pointId) {
         reward.CostGold(BUY_GOLD_PRICE);
     }
     AddAdBuyCount(pointId, 1);
+    // The charge, the feature and the purchase count are saved together or not at all.
+    SDataManager& dm = SDataManager::instance();
+    dm.CommitNow({&dm.gameDataOption, _option});
     return ResultCode::Ok;
 }
 

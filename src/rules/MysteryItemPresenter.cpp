@@ -260,8 +260,8 @@ std::vector<MysteryItemPresenter::SpawnItem> MysteryItemPresenter::CalcTwoSpawnI
 void MysteryItemPresenter::RewardFromEntityItem(MysteryItemType itemType, int32_t flagIndex,
                                                 bool is15Boundle) {
     _data->waitForRewardList.push_back({itemType, flagIndex, is15Boundle});
-    // The item has already left the table and its snapshot: save the queue promptly.
-    _option->SetDirty(true);
+    // The item has already left the table and its snapshot: save the queue at once.
+    SDataManager::instance().CommitNow({_option});
     listener.EmitEvent(EventType::OnAddRewardEntry);
 }
 
@@ -301,6 +301,8 @@ void MysteryItemPresenter::CollectRewardItem(MysteryItemType itemType, int32_t f
                           static_cast<int32_t>(itemType));
             break;
     }
+    // The entry taken from the queue and what it granted are saved together.
+    SDataManager::instance().CommitNow({_option});
 }
 
 nlohmann::json MysteryItemPresenter::StateJson() const {

@@ -195,6 +195,9 @@ ResultCode RedeemPresenter::DoRedeem(int32_t redeemId, const std::string& mail) 
                                             : reward.CostGold(item->rewardVal);
     if (!charged) return refuse(ResultCode::Error);
     DoCreatOrder(redeemId, mail, now);
+    // The charge and the order are saved together or not at all.
+    SDataManager& dm = SDataManager::instance();
+    dm.CommitNow({&dm.gameDataOption, _option});
     Util::LogDebug(logTag(), "DoRedeem", redeemId, "Ok");
     listener.EmitEvent(EventType::OnCashOutOk);
     return ResultCode::Ok;

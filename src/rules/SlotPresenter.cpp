@@ -211,6 +211,7 @@ void SlotPresenter::OnSpinFinish() {
         }
         Util::LogDebug(logTag(), "waitSpawnCashCoin:", std::to_string(_data->waitSlotGreenCoin),
                        "waitSpawnGoldCoin:", std::to_string(_data->waitSlotGoldCoin));
+        SDataManager::instance().CommitNow({_option});
     } else if (r.way == 1) {
         _timer.SetTimer(1.0f, [this] { CheckEntityEnterSlotReward(); });
     }

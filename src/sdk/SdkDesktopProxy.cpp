@@ -13,6 +13,7 @@ using nlohmann::json;
 
 namespace {
 SdkDesktopProxy::AdOverlayHook g_overlayHook;
+SdkDesktopProxy::LinkOpener g_linkOpener;
 
 const char* const kRemoteNames[] = {"eid", "fun_rate_switch", "ab_ad_interval", "audit_mode",
                                     "real_reward"};
@@ -191,6 +192,22 @@ void SdkDesktopProxy::SetAdOverlayHook(AdOverlayHook hook) {
     g_overlayHook = std::move(hook);
 }
 
+void SdkDesktopProxy::SetLinkOpener(LinkOpener opener) {
+    g_linkOpener = std::move(opener);
+}
+
+void SdkDesktopProxy::OpenLink(const std::string& url) {
+    _links.push_back(url);
+    if (!g_linkOpener) {
+        spdlog::info("Desktop SDK: link {} (not opened in this run)", url);
+        return;
+    }
+    if (g_linkOpener(url))
+        spdlog::info("Desktop SDK: opened {} in the system's browser or mail client", url);
+    else
+        spdlog::warn("Desktop SDK: could not open {}", url);
+}
+
 SdkDesktopProxy::SdkDesktopProxy() : SdkDesktopProxy(startSettings()) {}
 
 SdkDesktopProxy::SdkDesktopProxy(DesktopSdkSettings settings) : _settings(std::move(settings)) {
@@ -230,28 +247,29 @@ std::string SdkDesktopProxy::GetInitConfig() {
         .dump();
 }
 
-bool SdkDesktopProxy::ShowOpenAd(int position, const SdkStaticsBean*, Action sdkCallback) {
+bool SdkDesktopProxy::ShowOpenAd(int position, const SdkStaticsBean* bean, Action sdkCallback) {
     if (!_settings.interstitialFill) return false;
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-bool SdkDesktopProxy::ShowAd(int position, const SdkStaticsBean*, Action) {
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+bool SdkDesktopProxy::ShowAd(int position, const SdkStaticsBean* bean, Action) {
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-bool SdkDesktopProxy::Load2ShowAd(int position, const SdkStaticsBean*, Action) {
+bool SdkDesktopProxy::Load2ShowAd(int position, const SdkStaticsBean* bean, Action) {
     if (!_settings.interstitialFill) return false;
     ++_fullAdsPlayed;
-    if (_settings.adSeconds > 0) PlaySimulatedAd(position, false, nullptr);
+    if (_settings.adSeconds > 0) PlaySimulatedAd(position, bean, false, nullptr);
     return true;
 }
 
-void SdkDesktopProxy::Load2ShowRewardAd(int position, const SdkStaticsBean*, Action sdkCallback) {
+void SdkDesktopProxy::Load2ShowRewardAd(int position, const SdkStaticsBean* bean,
+                                        Action sdkCallback) {
     ++_rewardAdsPlayed;
     if (_settings.adSeconds > 0) {
-        PlaySimulatedAd(position, true, std::move(sdkCallback));
+        PlaySimulatedAd(position, bean, true, std::move(sdkCallback));
         return;
     }
     // No ad to watch: the reward is granted at once, on the calling (main) thread.
@@ -274,10 +292,12 @@ void SdkDesktopProxy::JoinFinished() {
     }
 }
 
-void SdkDesktopProxy::PlaySimulatedAd(int position, bool rewarded, Action sdkCallback) {
+void SdkDesktopProxy::PlaySimulatedAd(int position, const SdkStaticsBean* bean, bool rewarded,
+                                      Action sdkCallback) {
     JoinFinished();
     const double seconds = _settings.adSeconds;
-    if (g_overlayHook) g_overlayHook(position, rewarded, seconds);
+    if (g_overlayHook)
+        g_overlayHook(position, bean ? bean->GetEbk1() : std::string(), rewarded, seconds);
     auto callback = std::make_shared<SdkAdCallbackImp>(std::move(sdkCallback));
     auto done = std::make_shared<std::atomic<bool>>(false);
     ++_pendingAds;
@@ -361,5 +381,6 @@ json SdkDesktopProxy::StateJson() const {
                 {"ntpAvailable", _settings.ntpAvailable},
                 {"interstitialFill", _settings.interstitialFill},
                 {"ntpOffsetMs", _settings.ntpOffsetMs},
-                {"analyticsEvents", _events.size()}};
+                {"analyticsEvents", _events.size()},
+                {"links", _links}};
 }

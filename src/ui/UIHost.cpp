@@ -21,6 +21,8 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
 #include "ui/DemoDialog.h"
+#include "ui/HudSetup.h"
+#include "ui/MenuDialogs.h"
 #include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
@@ -310,6 +312,8 @@ void Install() {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
+    HudSetup::Install();
+    RegisterMenuDialogs();
     RedeemScreens::Register();
     InstallAutomation();
 }

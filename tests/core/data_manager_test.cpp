@@ -6,36 +6,11 @@
 
 #include "CoreFixture.h"
 #include "core/SPlayerComponent.h"
+#include "support/RecordingPrefs.h"
 
 namespace {
 
-// A preference store that counts writes and keeps what was flushed apart from what was only
-// written, so tests can see both.
-class CountingPrefs : public engine::IPrefs {
-  public:
-    std::map<std::string, std::string> values, flushed;
-    int writes = 0, flushes = 0;
-
-    std::string GetString(const std::string& k, const std::string& def) override {
-        auto it = values.find(k);
-        return it == values.end() ? def : it->second;
-    }
-    void SetString(const std::string& k, const std::string& v) override {
-        values[k] = v;
-        ++writes;
-    }
-    int GetInt(const std::string& k, int def) override {
-        auto it = values.find(k);
-        return it == values.end() ? def : std::stoi(it->second);
-    }
-    void SetInt(const std::string& k, int v) override { SetString(k, std::to_string(v)); }
-    bool HasKey(const std::string& k) override { return values.count(k) != 0; }
-    void DeleteKey(const std::string& k) override { values.erase(k); }
-    void Flush() override {
-        flushed = values;
-        ++flushes;
-    }
-};
+using CountingPrefs = bqtest::RecordingPrefs;
 
 class DataStoreTest : public CoreFixture {
   protected:
@@ -237,4 +212,52 @@ TEST_F(DataStoreTest, NonFiniteFloatIsSavedAsZeroAndTheRecordStaysReadable) {
         EXPECT_EQ(game().floatGold, 0.f) << bad;
         EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt")) << bad;
     }
+}
+
+// A money move touches several records; they reach the disk in the same commit, before the
+// call returns, dirty or not, and nothing is left for a later frame to tear apart.
+TEST_F(DataStoreTest, CommitNowWritesTheGivenRecordsInOneCommitAtOnce) {
+    dm().CheckInit();
+    game().cash = 5;
+    dm().gameDataOption.SetDirty(false);  // due in 1 s
+    dm().redeemDataOption.data.cashOutRecords.Add("k", RedeemRecordData{});
+    dm().adDtaOption.SetDirty(false);  // not part of the move
+    dm().CommitNow({&dm().gameDataOption, &dm().redeemDataOption, nullptr});
+    EXPECT_EQ(prefs->flushes, 1);
+    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_GameData"));
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_RedeemData"));
+    EXPECT_FALSE(prefs->flushed.count("Kelpwick_AdData"));
+    EXPECT_FALSE(dm().gameDataOption.isDirty);
+    EXPECT_TRUE(dm().adDtaOption.isDirty);
+    // Nothing of the move is written a second time later.
+    for (int i = 0; i < 60; ++i)
+        dm().Update(0.2f);
+    EXPECT_EQ(prefs->writes, 3);  // only the ad record, when it fell due
+}
+
+// A full disk: the player hears of it once, the commit is retried every few seconds (not
+// every frame), and once space is back everything written meanwhile reaches the disk.
+TEST_F(DataStoreTest, FailedCommitsAreRetriedAndReportedOnce) {
+    dm().CheckInit();
+    int told = 0;
+    dm().onSaveFailed = [&] { ++told; };
+    prefs->full = true;
+    game().gold = 41;
+    dm().CommitNow({&dm().gameDataOption});
+    EXPECT_TRUE(dm().isSaveFailing());
+    EXPECT_EQ(told, 1);
+    for (int i = 0; i < 60; ++i)
+        dm().Update(0.1f);  // 6 s
+    EXPECT_EQ(prefs->failedCommits, 1 + 3);
+    game().gold = 42;
+    dm().CommitNow({&dm().gameDataOption});
+    EXPECT_EQ(told, 1);
+
+    prefs->full = false;
+    for (int i = 0; i < 25; ++i)
+        dm().Update(0.1f);
+    EXPECT_FALSE(dm().isSaveFailing());
+    EXPECT_EQ(Saved().gold, 42);
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_GameData"));
 }

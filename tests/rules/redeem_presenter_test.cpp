@@ -167,7 +167,10 @@ TEST_F(RedeemTest, SuccessfulRequestTakesTheRewardAndRecordsIt) {
     EXPECT_EQ(r->rewardVal, 100000);
     EXPECT_EQ(r->collectTarget, 100000);
     EXPECT_EQ(r->rewardType, 1);
-    EXPECT_TRUE(SDataManager::instance().redeemDataOption.isDirty);
+    // Charge and order are committed at once, not left dirty for a later frame.
+    EXPECT_FALSE(SDataManager::instance().redeemDataOption.isDirty);
+    EXPECT_FALSE(SDataManager::instance().gameDataOption.isDirty);
+    EXPECT_TRUE(engine::Prefs::Get().HasKey("Kelpwick_RedeemData"));
 
     gameData().gold = 600000;
     EXPECT_EQ(redeem().DoRedeem(1, "12345"), ResultCode::Ok);
