@@ -38,6 +38,7 @@
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
 #include "table/TableSetup.h"
+#include "table/ReelsComponents.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
@@ -66,7 +67,8 @@ CLI::Validator NumberIn(double lo, double hi) {
         [lo, hi](std::string& s) -> std::string {
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+            // Written as !(in range) so that nan, which compares false, is refused too.
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !(v >= lo && v <= hi))
                 return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
             return {};
         },
@@ -222,9 +224,19 @@ int main(int argc, char** argv) {
             SdkDesktopProxy::SetLinkOpener(
                 [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
+    // Without a window nobody is listening: headless runs keep the sound device silent. Before
+    // the first scene: its driver brings up the player root and the sound manager.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
     RegisterTableComponents();
+    RegisterReelsComponents();
+    try {
+        engine::SceneManager::instance().LoadScene(sceneName);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
+        return 1;
+    }
     // The drawing camera follows the scene's camera every frame, windowed or not, so taps and
     // world-to-screen effects always see where the camera is now.
     app.AddCallback(
@@ -255,8 +267,6 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
-    // Without a window nobody is listening: headless runs keep the sound device silent.
-    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::Automation::AddStateProvider("audio", [] {
         nlohmann::json j = SAudioManager::instance().StateJson();
         j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
@@ -268,13 +278,6 @@ int main(int argc, char** argv) {
     RegisterRulesAutomation();
     InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
-    // The scene's driver finds the player root and the sound device ready.
-    try {
-        engine::SceneManager::instance().LoadScene(sceneName);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "brimquay: cannot load scene '%s': %s\n", sceneName.c_str(), e.what());
-        return 1;
-    }
     int rc = app.Run(opt);
     engine::Audio::Shutdown();
     app.SetHost(nullptr);  // closes the window before the process tears down

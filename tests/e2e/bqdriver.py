@@ -28,7 +28,8 @@ class Game:
         self.lines = queue.Queue()
         self.stderr = []
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_err, daemon=True).start()
+        self._err_thread = threading.Thread(target=self._read_err, daemon=True)
+        self._err_thread.start()
 
     def _read(self):
         for line in self.proc.stdout:
@@ -78,6 +79,7 @@ class Game:
                 except subprocess.TimeoutExpired:
                     self.proc.kill()
                     self.proc.wait()
+            self._err_thread.join(timeout=5)  # all of stderr is in self.stderr after close
         finally:
             if self.own_data:
                 shutil.rmtree(self.data, ignore_errors=True)
