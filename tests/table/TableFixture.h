@@ -19,6 +19,7 @@
 #include "sdk/SdkFixture.h"
 #include "table/MainScene.h"
 #include "table/TableHud.h"
+#include "table/ReelsComponents.h"
 #include "table/TableSetup.h"
 #include "ui/SDialogManager.h"
 
@@ -60,6 +61,7 @@ class TableTest : public SdkFixture {
         StartDesktop({}, true);
         SPlayer::instance().CheckInit();
         RegisterTableComponents();
+        RegisterReelsComponents();
     }
     void TearDown() override {
         hud.reset();

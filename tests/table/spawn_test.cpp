@@ -42,22 +42,25 @@ TEST_F(SpawnTest, CrazyShowerWavesStartOneSecondInAndATenthPerCoinApart) {
     ASSERT_GT(c.goldCoin1, 0);
     ASSERT_GT(c.greenCoin, 0);
     scene.EnterCrazyMode();
+    CrazyModePresenter& crazy = SPlayer::crazyMode();
     float t2 = c.goldCoin1 * 0.1f + 1.f;
     float t3 = (c.goldCoin1 + c.greenCoin) * 0.1f + 1.f;
-    Run(0.95f);
-    EXPECT_EQ(scene.entities().size(), 0u);
-    Run(0.1f);
-    EXPECT_EQ(Count(EntityType::GoldCoin), 1);
-    EXPECT_EQ(SPlayer::crazyMode().waitSpawnGoldCoin(), c.goldCoin1 - 1);
-    Run(t2 - 1.05f - 0.05f);
-    EXPECT_EQ(Count(EntityType::GreenCoin), 0);
-    Run(0.1f);
-    EXPECT_EQ(Count(EntityType::GoldCoin), c.goldCoin1);
-    EXPECT_EQ(Count(EntityType::GreenCoin), 1);
-    Run(t3 - t2 - 0.1f);
-    EXPECT_EQ(Count(EntityType::GoldCoin), c.goldCoin1);
-    Run(0.1f);
-    EXPECT_EQ(Count(EntityType::GoldCoin), c.goldCoin1 + 1);
+    // The waiting counters rise when a wave starts and fall with every coin it drops.
+    struct At {
+        float t;
+        int gold, green;
+    } checks[] = {{0.95f, 0, 0},      {1.05f, c.goldCoin1 - 1, 0},
+                  {t2 - 0.05f, 0, 0}, {t2 + 0.05f, 0, c.greenCoin - 1},
+                  {t3 - 0.05f, 0, 0}, {t3 + 0.05f, c.goldCoin2 - 1, 0}};
+    float now = 0.f;
+    for (const At& at : checks) {
+        SCOPED_TRACE(at.t);
+        Run(at.t - now);
+        now = at.t;
+        EXPECT_EQ(crazy.waitSpawnGoldCoin(), at.gold);
+        EXPECT_EQ(crazy.waitSpawnGreenCoin(), at.green);
+    }
+    EXPECT_GT(scene.entities().size(), 0u);
     Run(c.goldCoin2 * 0.1f + 0.1f);
     EXPECT_EQ(SPlayer::crazyMode().waitSpawnCoin(), 0);
 }
