@@ -19,4 +19,12 @@ struct DiscContactFuncsDeleter {
 std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
     btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
 
+// Narrowphase calls since the last take: answered by our routines or passed to the general
+// test (with the time spent there).
+struct DiscContactCounts {
+    int ours = 0, general = 0;
+    double generalMs = 0;
+};
+DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
+
 }  // namespace engine
