@@ -6,6 +6,7 @@
 //   engine   - the game's physics (engine::Scene + PhysicsWorld, resting coins frozen)
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
+//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
@@ -64,7 +65,8 @@ class Sim {
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze) : _table(coins, Settings(freeze)) {}
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt)
+        : _table(coins, Settings(freeze, anyTilt)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
     glm::vec3 Position(int i) const override {
@@ -85,9 +87,10 @@ class EngineSim : public Sim {
     }
 
   private:
-    static engine::PhysicsSettings Settings(bool freeze) {
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt) {
         engine::PhysicsSettings s;
         s.restFreezeEnabled = freeze;
+        s.coinContactsAnyTilt = anyTilt;
         return s;
     }
     PusherTestbed _table;
@@ -176,9 +179,18 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive };
+enum class Config { Engine, Settings, Naive, AnyTilt };
 const char* Name(Config c) {
-    return c == Config::Engine ? "engine" : c == Config::Settings ? "settings" : "naive";
+    switch (c) {
+        case Config::Engine:
+            return "engine";
+        case Config::Settings:
+            return "settings";
+        case Config::AnyTilt:
+            return "anytilt";
+        default:
+            return "naive";
+    }
 }
 
 struct Result {
@@ -206,7 +218,8 @@ void BM_Pusher(benchmark::State& state, Config config) {
         if (config == Config::Naive) {
             sim = std::make_unique<NaiveSim>(start);
         } else {
-            sim = std::make_unique<EngineSim>(start, config == Config::Engine);
+            sim = std::make_unique<EngineSim>(start, config != Config::Settings,
+                                              config == Config::AnyTilt);
         }
         PusherTestbed::PlateDriver plate;
         std::vector<double> ms;
@@ -297,6 +310,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
 
 }  // namespace
 

@@ -349,7 +349,28 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* ou
         add(p);
     // The deepest point of the other rim (a coin standing on its rim touches with both).
     btVector3 w = -m - k.a * (-m).dot(k.a);
-    if (w.length2() > 1e-6f) add(k.c - k.a * (lowSide * k.h) + w.normalized() * k.r);
+    if (w.length2() > 1e-6f) {
+        btVector3 p0 = cps[0], p1 = k.c - k.a * (lowSide * k.h) + w.normalized() * k.r;
+        add(p1);
+        // The side line between the two, clipped to the face (a coin on the table pushed by a
+        // plate whose lower face clears the table by a few mm).
+        btScalar t0 = 0, t1 = 1;
+        for (int axis : {u, v}) {
+            btScalar a0 = (p0 - b.c).dot(b.ax[axis]), a1 = (p1 - b.c).dot(b.ax[axis]);
+            btScalar da = a1 - a0;
+            if (std::abs(da) < 1e-9f) {
+                if (std::abs(a0) > b.he[axis]) t1 = -1;
+                continue;
+            }
+            btScalar ta = (-b.he[axis] - a0) / da, tb = (b.he[axis] - a0) / da;
+            t0 = std::max(t0, std::min(ta, tb));
+            t1 = std::min(t1, std::max(ta, tb));
+        }
+        if (t0 <= t1 && (t0 > 1e-4f || t1 < 1 - 1e-4f)) {
+            if (t0 > 1e-4f) add(p0 + (p1 - p0) * t0);
+            if (t1 < 1 - 1e-4f) add(p0 + (p1 - p0) * t1);
+        }
+    }
     // Where the lower rim crosses the face's edges (a coin hanging over an edge).
     btVector3 capC = k.c + k.a * (lowSide * k.h);
     btVector3 U = cps[0] - capC, V = cps[2] - capC;  // radius vectors
@@ -595,12 +616,81 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
     return true;
 }
 
+// A disc lying on a face of a box.
+bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper* wx,
+             bool discIsBody0, btManifoldResult* out, btScalar threshold) {
+    auto* sd = static_cast<const btCylinderShape*>(wd->getCollisionShape());
+    auto* sx = static_cast<const btBoxShape*>(wx->getCollisionShape());
+    btVector3 hd = sd->getHalfExtentsWithMargin();
+    btVector3 hx = sx->getHalfExtentsWithMargin();
+    btScalar r = hd.x(), th = hd.y();
+    const btTransform& xd = wd->getWorldTransform();
+    const btTransform& xx = wx->getWorldTransform();
+    btVector3 ax = xd.getBasis().getColumn(1);
+    int k = 0;
+    btScalar best = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar c = std::abs(ax.dot(xx.getBasis().getColumn(i)));
+        if (c > best) {
+            best = c;
+            k = i;
+        }
+    }
+    if (best < kFlatCos) return false;
+    btVector3 d = xd.getOrigin() - xx.getOrigin();
+    btVector3 m = xx.getBasis().getColumn(k);
+    btScalar along = d.dot(m);
+    if (along < 0) {
+        m = -m;
+        along = -along;
+    }
+    btScalar facePen = hx[k] + th - along;
+    for (int j = 0; j < 3; ++j) {
+        if (j == k) continue;
+        btScalar lat = std::abs(d.dot(xx.getBasis().getColumn(j)));
+        if (lat > hx[j] + r) return false;            // beside the box
+        if (hx[j] + r - lat < facePen) return false;  // against a side face
+    }
+    if (-facePen > threshold + 0.2f * r) return true;
+    btVector3 nd = ax.dot(m) < 0 ? ax : -ax;  // disc face normal towards the box
+    btVector3 bottom = xd.getOrigin() + nd * th;
+    int j0 = (k + 1) % 3;
+    btVector3 u = xx.getBasis().getColumn(j0);
+    u = (u - nd * u.dot(nd)).normalized();
+    btVector3 v = nd.cross(u);
+    btVector3 face = xx.getOrigin() + m * hx[k];
+    const btVector3 dirs[4] = {u, -u, v, -v};
+    int added = 0;
+    for (const btVector3& dir : dirs) {
+        btVector3 q = bottom + dir * r;
+        btVector3 rel = q - xx.getOrigin();
+        bool inside = true;
+        for (int j = 0; j < 3; ++j) {
+            if (j != k && std::abs(rel.dot(xx.getBasis().getColumn(j))) > hx[j]) inside = false;
+        }
+        if (!inside) continue;
+        btScalar dist = (q - face).dot(m);
+        if (dist > threshold) continue;
+        ++added;
+        if (discIsBody0) {
+            out->addContactPoint(m, q - m * dist, dist);
+        } else {
+            out->addContactPoint(-m, q, dist);
+        }
+    }
+    // Hanging over an edge of the box: the general test finds the edge contact.
+    return added > 0 || -facePen > threshold;
+}
+
 class DiscAlgorithm : public btActivatingCollisionAlgorithm {
   public:
     DiscAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
                   const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                  btCollisionAlgorithmCreateFunc* general, DiscContactCounts* counts)
-        : btActivatingCollisionAlgorithm(ci, w0, w1), _general(general), _counts(counts) {
+                  btCollisionAlgorithmCreateFunc* general, DiscContactCounts* counts, bool anyTilt)
+        : btActivatingCollisionAlgorithm(ci, w0, w1),
+          _general(general),
+          _counts(counts),
+          _anyTilt(anyTilt) {
         _manifold =
             m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
     }
@@ -622,7 +712,7 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         bool d0 = IsDisc(s0), d1 = IsDisc(s1);
         if (d0 && d1) {
             handled = DiscDisc(w0, w1, out, threshold);
-            if (!handled) {
+            if (!handled && _anyTilt) {
                 btVector3 last;
                 bool hasLast = _manifold->getNumContacts() > 0;
                 if (hasLast) last = _manifold->getContactPoint(0).m_normalWorldOnB;
@@ -630,11 +720,19 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
                 handled = true;
             }
         } else if (d0 && s1->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            CoinBox(CylOf(w0), BoxOf(w1), true, out, threshold);
-            handled = true;
+            if (_anyTilt) {
+                CoinBox(CylOf(w0), BoxOf(w1), true, out, threshold);
+                handled = true;
+            } else {
+                handled = DiscBox(w0, w1, true, out, threshold);
+            }
         } else if (d1 && s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            CoinBox(CylOf(w1), BoxOf(w0), false, out, threshold);
-            handled = true;
+            if (_anyTilt) {
+                CoinBox(CylOf(w1), BoxOf(w0), false, out, threshold);
+                handled = true;
+            } else {
+                handled = DiscBox(w1, w0, false, out, threshold);
+            }
         }
         if (handled) {
             ++_counts->ours;
@@ -670,11 +768,12 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
         btCollisionAlgorithmCreateFunc* general = nullptr;
         DiscContactCounts* counts = nullptr;
+        bool anyTilt = false;
         btCollisionAlgorithm* CreateCollisionAlgorithm(
             btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
             const btCollisionObjectWrapper* w1) override {
             void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(DiscAlgorithm));
-            return new (mem) DiscAlgorithm(ci, w0, w1, general, counts);
+            return new (mem) DiscAlgorithm(ci, w0, w1, general, counts, anyTilt);
         }
     };
 
@@ -690,6 +789,7 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     btCollisionAlgorithm* _fallback = nullptr;
     btCollisionAlgorithmCreateFunc* _general;
     DiscContactCounts* _counts;
+    bool _anyTilt;
 };
 
 }  // namespace
@@ -710,8 +810,9 @@ void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {
 }
 
 std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
-    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config, bool anyTilt) {
     std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> f(new DiscContactFuncs);
+    f->cylCyl.anyTilt = f->cylBox.anyTilt = f->boxCyl.anyTilt = anyTilt;
     f->cylCyl.counts = f->cylBox.counts = f->boxCyl.counts = &f->counts;
     f->cylCyl.general =
         config.getCollisionAlgorithmCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE);

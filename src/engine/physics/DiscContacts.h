@@ -16,8 +16,10 @@ struct DiscContactFuncs;
 struct DiscContactFuncsDeleter {
     void operator()(DiscContactFuncs* f) const;
 };
+// `anyTilt`: coin-box and tilted coin-coin pairs through our routines as well (see
+// PhysicsSettings::coinContactsAnyTilt).
 std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
-    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config, bool anyTilt);
 
 // Narrowphase calls since the last take: answered by our routines or passed to the general
 // test (with the time spent there).

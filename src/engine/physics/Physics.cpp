@@ -289,7 +289,8 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     _impl->config = std::make_unique<btDefaultCollisionConfiguration>(ci);
     _impl->dispatcher = std::make_unique<btCollisionDispatcher>(_impl->config.get());
     if (settings.discContacts)
-        _impl->discFuncs = RegisterDiscContacts(*_impl->dispatcher, *_impl->config);
+        _impl->discFuncs =
+            RegisterDiscContacts(*_impl->dispatcher, *_impl->config, settings.coinContactsAnyTilt);
     // Sweep and prune over tight bounds finds about half the pairs of the tree broadphase on a
     // pile. Its ray-cast tree stays on: continuous collision of fast coins sweeps through the
     // broadphase every step, and without the tree each sweep visits every object.
@@ -304,7 +305,6 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     info.m_numIterations = settings.solverIterations;
     // With split impulse, coins jammed against the infinite-mass plate keep sinking.
     info.m_splitImpulse = false;
-    info.m_warmstartingFactor = 1.f;
     gDeactivationTime = 0.5f;
 }
 

@@ -199,6 +199,10 @@ struct PhysicsSettings {
     bool restFreezeEnabled = true;
     // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
     bool discContacts = true;
+    // Every coin-box pair and every tilted coin pair through our own routines too, so the
+    // general convex test never runs for a coin. Off: on the benchmark table the pile flows
+    // much more with them (see docs/scene-and-physics.md) until that is found.
+    bool coinContactsAnyTilt = false;
 };
 
 struct PhysicsStats {
