@@ -21,6 +21,10 @@
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
 #include "ui/DemoDialog.h"
+#include "ui/HudSetup.h"
+#include "ui/MenuDialogs.h"
+#include "ui/OfferEffects.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -309,6 +313,10 @@ void Install() {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
+    HudSetup::Install();
+    RegisterMenuDialogs();
+    OfferEffects::RegisterDialogs();
+    RedeemScreens::Register();
     InstallAutomation();
 }
 

@@ -8,7 +8,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bqdriver  # noqa: E402
 import pngcheck  # noqa: E402
-from test_window_screenshot import windowed_game  # noqa: E402
+from bqdriver import windowed_game  # noqa: E402
 
 
 def test_dialog_clicks_headless(exe):

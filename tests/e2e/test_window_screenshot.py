@@ -6,17 +6,8 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bqdriver  # noqa: E402
+from bqdriver import windowed_game  # noqa: E402
 import pngcheck  # noqa: E402
-
-
-def windowed_game(exe, *extra):
-    if os.environ.get("DISPLAY"):
-        return bqdriver.Game(exe, *extra, headless=False)
-    if not shutil.which("xvfb-run"):
-        raise AssertionError("no DISPLAY and no xvfb-run")
-    # xvfb-run passes stdin and stdout through, so the driver talks to the game as usual.
-    wrapper = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x1024x24", exe]
-    return bqdriver.Game(wrapper[0], *extra, headless=False, prefix=wrapper[1:])
 
 
 def colour_stats(pixels):
@@ -33,7 +24,7 @@ def test_screenshot_shows_the_table(exe):
     try:
         shot = os.path.join(out, "table.png")
         at_quit = os.path.join(out, "quit.png")
-        with windowed_game(exe, "--screenshot", at_quit) as g:
+        with windowed_game(exe, "--scene", "demo", "--screenshot", at_quit) as g:
             g.ok("step", frames=2)
             for i in range(12):
                 g.ok("tap", x=120 + (i % 4) * 100, y=520 + (i // 4) * 60)
@@ -67,7 +58,7 @@ def test_resized_window_draws_at_its_new_size(exe):
     out = tempfile.mkdtemp(prefix="bq-shot-")
     try:
         shot = os.path.join(out, "small.png")
-        with windowed_game(exe) as g:
+        with windowed_game(exe, "--scene", "demo") as g:
             g.ok("step", frames=2)
             a = g.ok("window", width=400, height=712)
             assert (a["width"], a["height"]) == (400, 712), a

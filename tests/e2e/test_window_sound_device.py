@@ -6,7 +6,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bqdriver  # noqa: E402
-from test_window_screenshot import windowed_game  # noqa: E402
+from bqdriver import windowed_game  # noqa: E402
 
 
 def has_sound_output():

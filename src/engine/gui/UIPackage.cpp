@@ -33,7 +33,7 @@ const std::set<std::string> kItemTypes = {"component", "image", "movieclip", "so
 const std::set<std::string> kStructuralKeys = {
     "type",        "src",       "name",  "children", "controllers", "relations", "gears",
     "transitions", "extension", "pages", "override", "mask",        "button",    "label",
-    "progress",    "slider",    "size",  "frames",   "interval",    "group"};
+    "progress",    "slider",    "size",  "frames",   "interval",    "group",     "overflow"};
 
 struct Builder {
     std::string address;  // for error messages
@@ -463,8 +463,8 @@ UIPackage* UIPackage::AddPackageFromSources(
                 continue;
             }
             const json& typeField = it.value().contains("type") ? it.value()["type"] : json();
-            std::string type = typeField.is_string() ? typeField.get<std::string>()
-                                                     : std::string("component");
+            std::string type =
+                typeField.is_string() ? typeField.get<std::string>() : std::string("component");
             if (!kItemTypes.count(type)) {
                 ReportUIError(iaddr, "unknown item type '" + type + "'");
                 continue;
@@ -548,8 +548,7 @@ bool UIPackage::Exists(const std::string& url) {
     std::string pkg, item;
     if (!ParseURL(url, &pkg, &item)) return false;
     UIPackage* p = GetByName(pkg);
-    if (!p && !Reg().failed.count(pkg) && HasPackageFiles(pkg))
-        p = AddPackage(pkg);
+    if (!p && !Reg().failed.count(pkg) && HasPackageFiles(pkg)) p = AddPackage(pkg);
     return p && p->FindItem(item);
 }
 

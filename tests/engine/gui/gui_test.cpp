@@ -515,7 +515,8 @@ TEST_F(GuiTest, PackagePartsMergeIntoOnePackage) {
     write("ui/pp.json", R"({"items": {"Base": {"size": [1, 1]}}})");
     write("ui/pp/b_hud.json", R"({"items": {"Hud": {"size": [2, 2]}, "Base": {"size": [9, 9]}}})");
     write("ui/pp/a_broken.json", "{ not json");
-    write("ui/pp/c_dialog.json", R"({"items": {"Dlg": {"children": [{"src": "Hud", "name": "hud"}]}}})");
+    write("ui/pp/c_dialog.json",
+          R"({"items": {"Dlg": {"children": [{"src": "Hud", "name": "hud"}]}}})");
     Resources::SetRoot(dir.path());
     UIPackage::ClearErrors();
     UIPackage* pkg = UIPackage::AddPackage("pp");
