@@ -20,6 +20,7 @@
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
+#include "real/ui/RealUi.h"
 #include "ui/DemoDialog.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
@@ -309,6 +310,7 @@ void Install() {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
+    RegisterRealUi();
     InstallAutomation();
 }
 
