@@ -46,6 +46,11 @@ void RegisterRealAutomation() {
     engine::Automation::AddCommand("realRefresh", [](const Json&) {
         return Json{{"refreshed", Running().SpinMgr.OnClickRefreshBtn()}};
     });
+    // What the HUD does when the table shows (lets lucky packages appear).
+    engine::Automation::AddCommand("realEnterMainScene", [](const Json&) {
+        Running().OnEnterMainScene();
+        return Json::object();
+    });
     engine::Automation::AddCommand("realRedeem", [](const Json&) {
         return Json{{"redeemed", Running().OnClickRedeem(RealMgr::PrizeId_Ball)}};
     });

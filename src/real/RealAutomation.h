@@ -5,5 +5,6 @@
 //   {"cmd":"realBubble","index":3}     ask for bubble 3's video
 //   {"cmd":"realPackage","action":"open"|"free"|"video"|"close"}   the lucky package dialog
 //   {"cmd":"realRefresh"}              the spin board's refresh button
+//   {"cmd":"realEnterMainScene"}      what the HUD does when the table shows
 //   {"cmd":"realRedeem"}               redeem the ball prize
 void RegisterRealAutomation();

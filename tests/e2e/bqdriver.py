@@ -10,10 +10,12 @@ import threading
 
 
 class Game:
-    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=()):
-        """`prefix` holds arguments that come before the game's own (a wrapper's)."""
+    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None):
+        """`prefix` holds arguments that come before the game's own (a wrapper's). `data` reuses
+        a data folder the caller owns (a restart over the same saves); it is kept at close."""
         self.timeout = timeout
-        self.data = tempfile.mkdtemp(prefix="bq-e2e-")
+        self._own_data = data is None
+        self.data = data if data is not None else tempfile.mkdtemp(prefix="bq-e2e-")
         args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
                 "--fixed-dt", str(1.0 / 60.0)]
         if headless:
@@ -77,7 +79,8 @@ class Game:
                     self.proc.kill()
                     self.proc.wait()
         finally:
-            shutil.rmtree(self.data, ignore_errors=True)
+            if self._own_data:
+                shutil.rmtree(self.data, ignore_errors=True)
         return self.proc.returncode
 
     def __enter__(self):

@@ -150,6 +150,7 @@ void RealMainDialog::OnEnter() {
         prizeList->RemoveChildrenToPool();
         for (const auto& [id, info] : m.GetPrizeInfos()) {
             GObject* item = prizeList->AddItemFromPool(PrizeItemNode::URL);
+            if (item) item->SetName("prize" + std::to_string(id));
             if (auto* row = dynamic_cast<PrizeItemNode*>(item)) row->InitData(id);
         }
     }
