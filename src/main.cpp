@@ -1,5 +1,7 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <SDL.h>
 #include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
@@ -36,6 +38,9 @@
 #include "real/RealAutomation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/TableSetup.h"
+#include "table/ReelsComponents.h"
+#include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +68,8 @@ CLI::Validator NumberIn(double lo, double hi) {
         [lo, hi](std::string& s) -> std::string {
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+            // Written as !(in range) so that nan, which compares false, is refused too.
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !(v >= lo && v <= hi))
                 return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
             return {};
         },
@@ -98,7 +104,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "demo";
+    std::string sceneName = "main";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -187,7 +193,9 @@ int main(int argc, char** argv) {
     engine::Paths::SetDataDir(dir);
     engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
-    auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+    std::string setAsideStore;
+    auto prefs = engine::SqlitePrefs::OpenOrStartFresh((dir / "prefs.sqlite").string(), &err,
+                                                       &setAsideStore);
     if (!prefs) {
         std::fprintf(stderr, "brimquay: %s\n", err.c_str());
         return 1;
@@ -211,9 +219,19 @@ int main(int argc, char** argv) {
         }
         window = host.get();
         app.SetHost(std::move(host));
+        // A player's run opens store, policy and mail links outside the game; test runs only
+        // log them.
+        if (!opt.automation)
+            SdkDesktopProxy::SetLinkOpener(
+                [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
+    // Without a window nobody is listening: headless runs keep the sound device silent. Before
+    // the first scene: its driver brings up the player root and the sound manager.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterTableComponents();
+    RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
@@ -227,7 +245,10 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
-    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    engine::Automation::AddStateProvider("table", [] {
+        nlohmann::json t = TableState();
+        return t.is_null() ? engine::DemoTableState() : t;
+    });
     if (window) {
         window->SetSceneDrawer([](engine::Renderer& r) {
             engine::SyncViewWithScene();
@@ -247,8 +268,6 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
-    // Without a window nobody is listening: headless runs keep the sound device silent.
-    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::Automation::AddStateProvider("audio", [] {
         nlohmann::json j = SAudioManager::instance().StateJson();
         j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
@@ -259,6 +278,7 @@ int main(int argc, char** argv) {
     // background notices save every dirty record.
     RegisterRulesAutomation();
     RegisterRealAutomation();
+    InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
     engine::Audio::Shutdown();

@@ -22,6 +22,10 @@
 #include "engine/platform/Time.h"
 #include "real/ui/RealUi.h"
 #include "ui/DemoDialog.h"
+#include "ui/HudSetup.h"
+#include "ui/MenuDialogs.h"
+#include "ui/OfferEffects.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -310,6 +314,10 @@ void Install() {
         SAudioManager::PlayUIPackageSound(url, volume);
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
+    HudSetup::Install();
+    RegisterMenuDialogs();
+    OfferEffects::RegisterDialogs();
+    RedeemScreens::Register();
     RegisterRealUi();
     InstallAutomation();
 }

@@ -148,7 +148,7 @@ TEST_F(RealSourcesTest, ARoundEndingWhileTheVideoPlaysStillPaysIt) {
     SdkDesktopProxy& sdk = StartRound();
     Rewards got(this);
     sdk.SetAdSeconds(0.01);
-    SdkDesktopProxy::SetAdOverlayHook([&](int, bool, double) {
+    SdkDesktopProxy::SetAdOverlayHook([&](int, const std::string&, bool, double) {
         ntpSeconds = data().endTime;  // the round ends while the ad plays
         Seconds(1);
     });

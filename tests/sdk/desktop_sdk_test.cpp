@@ -61,16 +61,19 @@ TEST_F(DesktopSdkTest, SimulatedAdRewardsFromAnotherThreadOnTheMainThreadNextFra
     s.adSeconds = 0.05;
     SdkDesktopProxy sdk{s};
     int overlays = 0;
-    SdkDesktopProxy::SetAdOverlayHook([&](int position, bool rewarded, double seconds) {
-        EXPECT_EQ(position, 1401);
-        EXPECT_TRUE(rewarded);
-        EXPECT_DOUBLE_EQ(seconds, 0.05);
-        ++overlays;
-    });
+    SdkDesktopProxy::SetAdOverlayHook(
+        [&](int position, const std::string& placement, bool rewarded, double seconds) {
+            EXPECT_EQ(position, 1401);
+            EXPECT_EQ(placement, "ji_1");  // the event tag the request carried
+            EXPECT_TRUE(rewarded);
+            EXPECT_DOUBLE_EQ(seconds, 0.05);
+            ++overlays;
+        });
     const std::thread::id mainThread = std::this_thread::get_id();
     std::thread::id rewardThread;
     int rewards = 0;
-    sdk.Load2ShowRewardAd(1401, nullptr, [&] {
+    const SdkStaticsBean bean = SdkStaticsBean::Builder().SetEbk1("ji_1").Build();
+    sdk.Load2ShowRewardAd(1401, &bean, [&] {
         rewardThread = std::this_thread::get_id();
         ++rewards;
     });

@@ -1,0 +1,10 @@
+#pragma once
+
+// Start-up wiring of the HUD area: its dialog classes, the behaviours of the loading and main
+// scenes' UI panels, the desktop ad screen, the share manager's platform callbacks, and its
+// automation values. Called once from the UI host's set-up, before any scene loads.
+namespace HudSetup {
+void Install();
+// Undoes what Install hooked into other layers (tests).
+void Uninstall();
+}  // namespace HudSetup
