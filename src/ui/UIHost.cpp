@@ -20,6 +20,7 @@
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
+#include "real/ui/RealUi.h"
 #include "ui/DemoDialog.h"
 #include "ui/HudSetup.h"
 #include "ui/MenuDialogs.h"
@@ -323,6 +324,7 @@ void Install() {
     RegisterMenuDialogs();
     OfferEffects::RegisterDialogs();
     RedeemScreens::Register();
+    RegisterRealUi();
     InstallAutomation();
 }
 
