@@ -42,10 +42,7 @@ MainSceneUI* s_instance = nullptr;
 constexpr int kViewSortingOrder = -100;
 
 bool IsRegistered(const std::string& className) {
-    if (className.empty()) return true;
-    for (const std::string& n : SDialogManager::instance().registeredClassNames())
-        if (n == className) return true;
-    return false;
+    return className.empty() || SDialogManager::instance().isRegistered(className);
 }
 
 void SetPage(GObject* obj, const std::string& controller, const std::string& page) {
