@@ -1,5 +1,7 @@
 // Brimquay entry point: command line, platform services, then the frame loop.
+#include <SDL.h>
 #include <fmt/format.h>
+
 #include <CLI/CLI.hpp>
 #include <charconv>
 #include <cstdio>
@@ -35,6 +37,9 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/TableSetup.h"
+#include "table/ReelsComponents.h"
+#include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
 namespace fs = std::filesystem;
@@ -62,7 +67,8 @@ CLI::Validator NumberIn(double lo, double hi) {
         [lo, hi](std::string& s) -> std::string {
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+            // Written as !(in range) so that nan, which compares false, is refused too.
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !(v >= lo && v <= hi))
                 return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
             return {};
         },
@@ -97,7 +103,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "demo";
+    std::string sceneName = "main";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -186,7 +192,9 @@ int main(int argc, char** argv) {
     engine::Paths::SetDataDir(dir);
     engine::CrashReporter::SetReportDir(dir / "crashes");
     std::string err;
-    auto prefs = engine::SqlitePrefs::Open((dir / "prefs.sqlite").string(), &err);
+    std::string setAsideStore;
+    auto prefs = engine::SqlitePrefs::OpenOrStartFresh((dir / "prefs.sqlite").string(), &err,
+                                                       &setAsideStore);
     if (!prefs) {
         std::fprintf(stderr, "brimquay: %s\n", err.c_str());
         return 1;
@@ -210,9 +218,16 @@ int main(int argc, char** argv) {
         }
         window = host.get();
         app.SetHost(std::move(host));
+        // A player's run opens store, policy and mail links outside the game; test runs only
+        // log them.
+        if (!opt.automation)
+            SdkDesktopProxy::SetLinkOpener(
+                [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterTableComponents();
+    RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
@@ -226,7 +241,10 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
-    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    engine::Automation::AddStateProvider("table", [] {
+        nlohmann::json t = TableState();
+        return t.is_null() ? engine::DemoTableState() : t;
+    });
     if (window) {
         window->SetSceneDrawer([](engine::Renderer& r) {
             engine::SyncViewWithScene();
@@ -257,6 +275,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
     engine::Audio::Shutdown();

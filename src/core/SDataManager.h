@@ -2,6 +2,8 @@
 // The data store: every saved record is held in memory by one option and written back to the
 // preference store as Base64 of its JSON a short delay after it was marked dirty. At most one
 // record is serialised per frame and the store is flushed at most once per frame.
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -38,6 +40,16 @@ class ISDataOption {
     void SaveNow();
 };
 
+namespace savedjson {
+// The JSON mapping converts numbers without a range check: a float too large for an integer
+// field is undefined behaviour, a large integer wraps. Prepare turns big integral floats into
+// integers (so any conversion is defined) and refuses magnitudes no field can hold; after the
+// mapping, CheckFits refuses a record whose numbers did not come back as they were saved.
+// Both throw nlohmann::json::out_of_range.
+nlohmann::json Prepare(const nlohmann::json& j);
+void CheckFits(const nlohmann::json& in, const nlohmann::json& back);
+}  // namespace savedjson
+
 template <class T>
 class SDataOption final : public ISDataOption {
   public:
@@ -46,7 +58,9 @@ class SDataOption final : public ISDataOption {
     nlohmann::json storeObject() const override { return data; }
     void storeObject(const nlohmann::json& j) override {
         try {
-            data = j.get<T>();
+            const nlohmann::json in = savedjson::Prepare(j);
+            data = in.get<T>();
+            savedjson::CheckFits(in, storeObject());
         } catch (...) {
             data = T{};
             throw;
@@ -88,6 +102,10 @@ class SDataManager {
 
     void SaveData(ISDataOption& option);
     void SaveDataNow(ISDataOption& option);
+    // One money move: serialises every given record (dirty or not) and commits them, with
+    // anything else already written, in one store transaction before returning. A kill keeps
+    // all of them or none. Null entries are skipped.
+    void CommitNow(std::initializer_list<ISDataOption*> options);
     void SaveAllDataNow();
     // Schedules every dirty record for the coming frames (return from the background).
     static void SaveAllDataOnFrame();
@@ -96,6 +114,13 @@ class SDataManager {
     void SaveAllAndFlush();
 
     const std::vector<std::unique_ptr<ISDataOption>>& options() const { return _options; }
+
+    // True while the last commit failed (a full disk, a lost store): the written records stay
+    // pending in the store and the commit is retried every RETRY_SECONDS.
+    bool isSaveFailing() const { return _saveFailing; }
+    static constexpr float RETRY_SECONDS = 2.f;
+    // Called once per run, on the first failed commit, to tell the player.
+    std::function<void()> onSaveFailed;
 
     // Text form of a record value (Base64 of the JSON text) and back. Decode returns false
     // and fills `error` for bad Base64.
@@ -108,6 +133,11 @@ class SDataManager {
     std::vector<std::unique_ptr<ISDataOption>> _options;
     bool _isInit = false;
     bool _needFlushPrefs = false;
+    bool _saveFailing = false;
+    bool _toldSaveFailed = false;
+    float _retryIn = 0.f;
+
+    void Commit();
 
   public:
     SDataOption<GameData>& gameDataOption;

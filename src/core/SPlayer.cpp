@@ -12,6 +12,7 @@
 #include "engine/app/App.h"
 #include "engine/physics/Physics.h"
 #include "engine/platform/Time.h"
+#include "real/RealMgr.h"
 #include "rules/AdPresenter.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/GamePresenter.h"
@@ -53,6 +54,7 @@ bool SPlayer::hasInstance() {
 
 void SPlayer::ResetForTests() {
     SPlayerComponent::Detach();
+    RealMgr::ResetForTests();  // it holds subscriptions on this root and the data store
     // They subscribe to this root; the next root's CheckInit starts them again.
     GameTagHelper::ResetForTests();
     SDateManager::ResetForTests();
@@ -175,7 +177,7 @@ void SPlayer::CheckInit() {
     clock.AddTimeUpdateCallback(
         this, [this](int64_t t) { OnTimeUpdate(t, SDateManager::instance().offlineTime()); });
 
-    // [real prizes] RealMgr::instance().CheckInit();
+    RealMgr::instance().CheckInit();
 
     // The persistent "[GPlayer]" hook: per-frame Update, background/foreground, quit.
     SPlayerComponent::Attach(app);

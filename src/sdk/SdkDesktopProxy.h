@@ -124,11 +124,11 @@ class SdkDesktopProxy final : public ISdk, public ISdkGame<GameSdkData> {
     std::string GetInitConfig() override;
     std::string GetCrashReportAppId() override { return _settings.crashReportAppId; }
     void OnGameEnter() override {}
-    void Jump2PrivacyCenter() override {}
-    void Jump2TermsUseCenter() override {}
-    void Jump2Email() override {}
-    void Jump2GpMark() override {}
-    void Jump2FbPage() override {}
+    void Jump2PrivacyCenter() override { OpenLink(PRIVACY_URL); }
+    void Jump2TermsUseCenter() override { OpenLink(TERMS_URL); }
+    void Jump2Email() override { OpenLink(FEEDBACK_MAIL); }
+    void Jump2GpMark() override { OpenLink(STORE_URL); }
+    void Jump2FbPage() override { OpenLink(COMMUNITY_URL); }
     bool IsLoadingReady() override { return true; }
     int GetNotchScreen() override { return 0; }
     int GetRewardAdTimes() override { return 0; }
@@ -148,17 +148,34 @@ class SdkDesktopProxy final : public ISdk, public ISdkGame<GameSdkData> {
     void Statics513(const std::string& eventName, const std::string& ebk1, const std::string& ebk2,
                     const Expands& expands) override;
     std::string GetEmail() override { return TEST_EMAIL; }
-    void Jump2EmailForReal() override {}
+    void Jump2EmailForReal() override { OpenLink(PRIZE_MAIL); }
     std::string GetAppName() override { return "Brimquay"; }
     bool IsUpdateUser() override { return _settings.updateUser; }
 
     static constexpr const char* TEST_EMAIL = "player@brimquay.example";
+    // Where the desktop build's links lead: the browser or the mail client of the system.
+    static constexpr const char* STORE_URL = "https://brimquay.example/store";
+    static constexpr const char* PRIVACY_URL = "https://brimquay.example/privacy";
+    static constexpr const char* TERMS_URL = "https://brimquay.example/terms";
+    static constexpr const char* COMMUNITY_URL = "https://brimquay.example/community";
+    static constexpr const char* FEEDBACK_MAIL =
+        "mailto:support@brimquay.example?subject=Brimquay%20feedback";
+    static constexpr const char* PRIZE_MAIL =
+        "mailto:prizes@brimquay.example?subject=Brimquay%20prize";
+
+    // Opens a link outside the game; false when it could not. Unset (tests, automation runs)
+    // links are only logged and recorded.
+    using LinkOpener = std::function<bool(const std::string& url)>;
+    static void SetLinkOpener(LinkOpener opener);
+    // Every link asked for, oldest first.
+    const std::vector<std::string>& openedLinks() const { return _links; }
 
   private:
     void Record(int eventClass, const std::string& eventName, const std::string& ebk1,
                 const std::string& ebk2, const Expands& expands);
     void PlaySimulatedAd(int position, const SdkStaticsBean* bean, bool rewarded,
                          Action sdkCallback);
+    void OpenLink(const std::string& url);
     void JoinFinished();
 
     struct Worker {
@@ -176,4 +193,5 @@ class SdkDesktopProxy final : public ISdk, public ISdkGame<GameSdkData> {
     std::atomic<int> _pendingAds{0};
     int _rewardAdsPlayed = 0;
     int _fullAdsPlayed = 0;
+    std::vector<std::string> _links;
 };

@@ -11,6 +11,14 @@ using namespace engine;
 
 SDialog::SDialog() = default;
 
+std::optional<double> SDialog::NumberArg(const std::any& a) {
+    if (const int* v = std::any_cast<int>(&a)) return *v;
+    if (const int64_t* v = std::any_cast<int64_t>(&a)) return static_cast<double>(*v);
+    if (const float* v = std::any_cast<float>(&a)) return *v;
+    if (const double* v = std::any_cast<double>(&a)) return *v;
+    return std::nullopt;
+}
+
 SDialog::~SDialog() = default;
 
 SNameTree& SDialog::names() {

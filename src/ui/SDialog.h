@@ -1,8 +1,12 @@
 #pragma once
 #include <any>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "engine/gui/GComponent.h"
@@ -58,12 +62,26 @@ class SDialog : public engine::GComponent {
     static void DisabledAllTouch(engine::GComponent* obj);
 
     // The argument at `index` as a T, else `defaultValue` (too few arguments, or another type).
+    // A number of another type (the automation sends int64_t and double) counts when its value
+    // fits T exactly.
     template <class T>
     static T TryGetArgs(const DialogArgs& args, size_t index, T defaultValue) {
         if (index >= args.size()) return defaultValue;
         if (const T* v = std::any_cast<T>(&args[index])) return *v;
+        if constexpr (std::is_arithmetic_v<T> && !std::is_same_v<T, bool>) {
+            if (auto n = NumberArg(args[index])) {
+                double d = *n;
+                if (std::isfinite(d) &&
+                    d >= static_cast<double>(std::numeric_limits<T>::lowest()) &&
+                    d <= static_cast<double>(std::numeric_limits<T>::max()) &&
+                    (std::is_floating_point_v<T> || d == std::trunc(d)))
+                    return static_cast<T>(d);
+            }
+        }
         return defaultValue;
     }
+    // The value of an int, int64_t, float or double argument.
+    static std::optional<double> NumberArg(const std::any& a);
 
     engine::GComponent* contentPane() const { return _contentPane.get(); }
     engine::GGraph* modalLayer() const { return _modalLayer.get(); }

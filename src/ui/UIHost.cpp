@@ -22,6 +22,9 @@
 #include "engine/platform/Time.h"
 #include "ui/DemoDialog.h"
 #include "ui/HudSetup.h"
+#include "ui/MenuDialogs.h"
+#include "ui/OfferEffects.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -311,6 +314,9 @@ void Install() {
     });
     SDialogManager::instance().RegisterClass<DemoDialog>();
     HudSetup::Install();
+    RegisterMenuDialogs();
+    OfferEffects::RegisterDialogs();
+    RedeemScreens::Register();
     InstallAutomation();
 }
 

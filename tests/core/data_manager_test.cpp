@@ -6,36 +6,11 @@
 
 #include "CoreFixture.h"
 #include "core/SPlayerComponent.h"
+#include "support/RecordingPrefs.h"
 
 namespace {
 
-// A preference store that counts writes and keeps what was flushed apart from what was only
-// written, so tests can see both.
-class CountingPrefs : public engine::IPrefs {
-  public:
-    std::map<std::string, std::string> values, flushed;
-    int writes = 0, flushes = 0;
-
-    std::string GetString(const std::string& k, const std::string& def) override {
-        auto it = values.find(k);
-        return it == values.end() ? def : it->second;
-    }
-    void SetString(const std::string& k, const std::string& v) override {
-        values[k] = v;
-        ++writes;
-    }
-    int GetInt(const std::string& k, int def) override {
-        auto it = values.find(k);
-        return it == values.end() ? def : std::stoi(it->second);
-    }
-    void SetInt(const std::string& k, int v) override { SetString(k, std::to_string(v)); }
-    bool HasKey(const std::string& k) override { return values.count(k) != 0; }
-    void DeleteKey(const std::string& k) override { values.erase(k); }
-    void Flush() override {
-        flushed = values;
-        ++flushes;
-    }
-};
+using CountingPrefs = bqtest::RecordingPrefs;
 
 class DataStoreTest : public CoreFixture {
   protected:
@@ -166,6 +141,14 @@ TEST_F(DataStoreTest, CorruptRecordIsKeptAsideAndStartsFromDefaults) {
         {"not JSON", SDataManager::Encode("{\"gold\":5")},
         {"JSON of another shape", SDataManager::Encode("[1,2,3]")},
         {"a field of the wrong type", SDataManager::Encode(R"({"gold":5,"coinCount":"many"})")},
+        // Numbers that do not fit their field are as unreadable as a wrong type.
+        {"an int field at 1e10", SDataManager::Encode(R"({"gold":5,"coinCount":1e10})")},
+        {"an int field at 2^32 + 1", SDataManager::Encode(R"({"gold":5,"coinCount":4294967297})")},
+        {"an int field below INT_MIN", SDataManager::Encode(R"({"coinCount":-2147483649})")},
+        {"an int field with a fraction", SDataManager::Encode(R"({"coinCount":2.5})")},
+        {"an int64 field at 1e19", SDataManager::Encode(R"({"gold":1e19})")},
+        {"an int64 field at 2^64 - 1", SDataManager::Encode(R"({"gold":18446744073709551615})")},
+        {"a float field at 1e300", SDataManager::Encode(R"({"floatGold":1e300})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -237,4 +220,69 @@ TEST_F(DataStoreTest, NonFiniteFloatIsSavedAsZeroAndTheRecordStaysReadable) {
         EXPECT_EQ(game().floatGold, 0.f) << bad;
         EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt")) << bad;
     }
+}
+
+// A money move touches several records; they reach the disk in the same commit, before the
+// call returns, dirty or not, and nothing is left for a later frame to tear apart.
+TEST_F(DataStoreTest, CommitNowWritesTheGivenRecordsInOneCommitAtOnce) {
+    dm().CheckInit();
+    game().cash = 5;
+    dm().gameDataOption.SetDirty(false);  // due in 1 s
+    dm().redeemDataOption.data.cashOutRecords.Add("k", RedeemRecordData{});
+    dm().adDtaOption.SetDirty(false);  // not part of the move
+    dm().CommitNow({&dm().gameDataOption, &dm().redeemDataOption, nullptr});
+    EXPECT_EQ(prefs->flushes, 1);
+    EXPECT_EQ(prefs->writes, 2);
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_GameData"));
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_RedeemData"));
+    EXPECT_FALSE(prefs->flushed.count("Kelpwick_AdData"));
+    EXPECT_FALSE(dm().gameDataOption.isDirty);
+    EXPECT_TRUE(dm().adDtaOption.isDirty);
+    // Nothing of the move is written a second time later.
+    for (int i = 0; i < 60; ++i)
+        dm().Update(0.2f);
+    EXPECT_EQ(prefs->writes, 3);  // only the ad record, when it fell due
+}
+
+// A full disk: the player hears of it once, the commit is retried every few seconds (not
+// every frame), and once space is back everything written meanwhile reaches the disk.
+TEST_F(DataStoreTest, FailedCommitsAreRetriedAndReportedOnce) {
+    dm().CheckInit();
+    int told = 0;
+    dm().onSaveFailed = [&] { ++told; };
+    prefs->full = true;
+    game().gold = 41;
+    dm().CommitNow({&dm().gameDataOption});
+    EXPECT_TRUE(dm().isSaveFailing());
+    EXPECT_EQ(told, 1);
+    for (int i = 0; i < 60; ++i)
+        dm().Update(0.1f);  // 6 s
+    EXPECT_EQ(prefs->failedCommits, 1 + 3);
+    game().gold = 42;
+    dm().CommitNow({&dm().gameDataOption});
+    EXPECT_EQ(told, 1);
+
+    prefs->full = false;
+    for (int i = 0; i < 25; ++i)
+        dm().Update(0.1f);
+    EXPECT_FALSE(dm().isSaveFailing());
+    EXPECT_EQ(Saved().gold, 42);
+    EXPECT_TRUE(prefs->flushed.count("Kelpwick_GameData"));
+}
+
+// The range check refuses only what does not fit: the extremes of each field, whole floats and
+// float fields written by other tools all load as they are.
+TEST_F(DataStoreTest, NumbersAtTheEdgeOfTheirFieldLoad) {
+    prefs->values["Kelpwick_GameData"] =
+        Stored(nlohmann::json::parse(R"({"gold":9223372036854775807,
+            "cash":-9223372036854775808, "coinCount":2147483647, "greenCoinCount":-2147483648,
+            "guideId":7.0, "floatGold":0.1})"));
+    dm().CheckInit();
+    EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt"));
+    EXPECT_EQ(game().gold, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(game().cash, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(game().coinCount, std::numeric_limits<int>::max());
+    EXPECT_EQ(game().greenCoinCount, std::numeric_limits<int>::min());
+    EXPECT_EQ(game().guideId, 7);
+    EXPECT_FLOAT_EQ(game().floatGold, 0.1f);
 }

@@ -10,10 +10,12 @@ import threading
 
 
 class Game:
-    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=()):
-        """`prefix` holds arguments that come before the game's own (a wrapper's)."""
+    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None):
+        """`prefix` holds arguments that come before the game's own (a wrapper's). `data` is a
+        data folder to reuse (kept at close); by default a fresh one is made and removed."""
         self.timeout = timeout
-        self.data = tempfile.mkdtemp(prefix="bq-e2e-")
+        self.own_data = data is None
+        self.data = tempfile.mkdtemp(prefix="bq-e2e-") if data is None else data
         args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
                 "--fixed-dt", str(1.0 / 60.0)]
         if headless:
@@ -26,7 +28,8 @@ class Game:
         self.lines = queue.Queue()
         self.stderr = []
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_err, daemon=True).start()
+        self._err_thread = threading.Thread(target=self._read_err, daemon=True)
+        self._err_thread.start()
 
     def _read(self):
         for line in self.proc.stdout:
@@ -76,9 +79,26 @@ class Game:
                 except subprocess.TimeoutExpired:
                     self.proc.kill()
                     self.proc.wait()
+            self._err_thread.join(timeout=5)  # all of stderr is in self.stderr after close
         finally:
-            shutil.rmtree(self.data, ignore_errors=True)
+            if self.own_data:
+                shutil.rmtree(self.data, ignore_errors=True)
         return self.proc.returncode
+
+    def send_many(self, lines):
+        """Writes several command lines at once without waiting for their answers."""
+        self.proc.stdin.write("".join(json.dumps(l) + "\n" for l in lines))
+        self.proc.stdin.flush()
+
+    def answer(self):
+        """The next answer line, or None once the game has exited."""
+        line = self.lines.get(timeout=self.timeout)
+        return None if line is None else json.loads(line)
+
+    def kill(self):
+        """SIGKILL: no quit, no save; what is on disk is what a crash leaves."""
+        self.proc.kill()
+        self.proc.wait()
 
     def __enter__(self):
         return self

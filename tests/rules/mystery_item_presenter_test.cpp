@@ -167,7 +167,8 @@ TEST_F(MysteryItemTest, QueuedRewardsComeOutInOrderAndSurviveARestart) {
     mystery().RewardFromEntityItem(Type::Animal, 4, false);
     mystery().RewardFromEntityItem(Type::AmazonCard, 0, false);
     EXPECT_EQ(added, 3);
-    EXPECT_TRUE(SDataManager::instance().mysteryItemDataOption.isDirty);
+    EXPECT_FALSE(SDataManager::instance().mysteryItemDataOption.isDirty);  // saved at once
+    EXPECT_TRUE(engine::Prefs::Get().HasKey("Kelpwick_MysteryItemData"));
 
     auto first = mystery().processWaitForRewardEntry();
     ASSERT_TRUE(first.has_value());

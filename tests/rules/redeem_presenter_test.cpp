@@ -167,7 +167,10 @@ TEST_F(RedeemTest, SuccessfulRequestTakesTheRewardAndRecordsIt) {
     EXPECT_EQ(r->rewardVal, 100000);
     EXPECT_EQ(r->collectTarget, 100000);
     EXPECT_EQ(r->rewardType, 1);
-    EXPECT_TRUE(SDataManager::instance().redeemDataOption.isDirty);
+    // Charge and order are committed at once, not left dirty for a later frame.
+    EXPECT_FALSE(SDataManager::instance().redeemDataOption.isDirty);
+    EXPECT_FALSE(SDataManager::instance().gameDataOption.isDirty);
+    EXPECT_TRUE(engine::Prefs::Get().HasKey("Kelpwick_RedeemData"));
 
     gameData().gold = 600000;
     EXPECT_EQ(redeem().DoRedeem(1, "12345"), ResultCode::Ok);
@@ -181,7 +184,7 @@ TEST_F(RedeemTest, RefusedRequestsTakeNothing) {
     redeem().listener.OnCashOutOk(this, [&] { ++ok; });
 
     // Same goal, same second: there can be no second record, so nothing may be charged.
-    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::InCooldown);
     EXPECT_EQ(gameData().cash, 150000);
 
     now += 1;
@@ -232,7 +235,7 @@ TEST_F(RedeemTest, ThePaymentAddressNeverReachesTheLogOrTheState) {
     bqtest::LogCapture log;
     gameData().cash = 1000000;
     ASSERT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Ok);
-    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::InCooldown);
     std::string state = redeem().StateJson().dump();
     EXPECT_NE(log.Text().find("DoRedeem"), std::string::npos) << "the request is logged";
     EXPECT_EQ(log.Text().find("secret.person"), std::string::npos);

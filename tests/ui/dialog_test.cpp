@@ -288,11 +288,19 @@ TEST_F(DialogTest, ClosingDropsThePresenterSubscriptions) {
 }
 
 TEST_F(DialogTest, TryGetArgsChecksIndexAndType) {
-    DialogArgs args{int64_t{5}, std::string("x"), 3};
+    DialogArgs args{int64_t{5}, std::string("x"), 3, 2.5, int64_t{1} << 40, true};
     EXPECT_EQ(SDialog::TryGetArgs<int64_t>(args, 0, -1), 5);
-    EXPECT_EQ(SDialog::TryGetArgs<int64_t>(args, 2, -1), -1);  // an int is not an int64
     EXPECT_EQ(SDialog::TryGetArgs<std::string>(args, 1, ""), "x");
     EXPECT_EQ(SDialog::TryGetArgs<int>(args, 7, 9), 9);
+    // Numbers convert when the value fits exactly (the automation sends int64 and double).
+    EXPECT_EQ(SDialog::TryGetArgs<int64_t>(args, 2, -1), 3);
+    EXPECT_EQ(SDialog::TryGetArgs<int>(args, 0, -1), 5);
+    EXPECT_EQ(SDialog::TryGetArgs<int>(args, 3, -1), -1);  // 2.5 is not a whole number
+    EXPECT_EQ(SDialog::TryGetArgs<double>(args, 3, -1), 2.5);
+    EXPECT_EQ(SDialog::TryGetArgs<int>(args, 4, -1), -1);  // too large for an int
+    EXPECT_EQ(SDialog::TryGetArgs<int>(args, 1, -1), -1);
+    EXPECT_EQ(SDialog::TryGetArgs<int>(args, 5, -1), -1);  // a bool is not a number
+    EXPECT_TRUE(SDialog::TryGetArgs<bool>(args, 5, false));
 }
 
 TEST_F(DialogTest, FullDialogFollowsTheRoot) {

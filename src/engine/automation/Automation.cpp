@@ -22,6 +22,22 @@ double NumberField(const nlohmann::json& cmd, const char* key, double fallback) 
     return it->get<double>();
 }
 
+}  // namespace
+
+int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, int64_t hi) {
+    const bool fits =
+        v.is_number_unsigned()
+            ? hi >= 0 && v.get<uint64_t>() <= static_cast<uint64_t>(hi)
+            : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+    if (!fits) {
+        throw AutomationError("\"" + std::string(key) + "\" must be a whole number from " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return v.get<int64_t>();
+}
+
+namespace {
+
 const char* const kBuiltins[] = {"step",       "advance", "tap",     "click", "state", "sdk",
                                  "screenshot", "quit",    "pointer", "swipe", "text",  "key"};
 
@@ -269,7 +285,7 @@ nlohmann::json Automation::Handle(const std::string& line) {
     Json cmd;
     try {
         cmd = Json::parse(line);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax, and numbers too large for any type
         answer["ok"] = false;
         answer["error"] = std::string("malformed JSON: ") + e.what();
         return answer;

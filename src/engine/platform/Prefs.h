@@ -2,6 +2,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 struct sqlite3;
@@ -21,6 +22,12 @@ class IPrefs {
     virtual bool HasKey(const std::string& key) = 0;
     virtual void DeleteKey(const std::string& key) = 0;
     virtual void Flush() = 0;
+    // Flush that says whether everything written so far is now durable. After a failed commit
+    // the written values stay pending and the next commit writes them again.
+    virtual bool Commit() {
+        Flush();
+        return true;
+    }
 };
 
 // SQLite file (or ":memory:"). Values are cached in memory, so reads never touch the disk;
@@ -28,8 +35,14 @@ class IPrefs {
 // flushed value in place (WAL journal).
 class SqlitePrefs final : public IPrefs {
   public:
-    // Returns null and fills `error` when the database cannot be opened or created.
-    static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string* error);
+    // Returns null and fills `error` when the database cannot be opened or created; `damaged`
+    // then tells whether the file itself is unreadable (not a database, corrupt).
+    static std::unique_ptr<SqlitePrefs> Open(const std::string& path, std::string* error,
+                                             bool* damaged = nullptr);
+    // Open, but a file SQLite cannot read is renamed aside (kept for a later look; its new
+    // path in `setAside`) and a fresh store is started in its place.
+    static std::unique_ptr<SqlitePrefs> OpenOrStartFresh(const std::string& path,
+                                                         std::string* error, std::string* setAside);
     ~SqlitePrefs() override;
 
     std::string GetString(const std::string& key, const std::string& def = "") override;
@@ -39,8 +52,11 @@ class SqlitePrefs final : public IPrefs {
     bool HasKey(const std::string& key) override;
     void DeleteKey(const std::string& key) override;
     void Flush() override;
+    bool Commit() override;
 
     const std::string& path() const { return _path; }
+    // Caps the database at `pages` pages, so tests can meet a full disk.
+    void LimitPagesForTests(int pages);
 
   private:
     struct Value {
@@ -50,14 +66,18 @@ class SqlitePrefs final : public IPrefs {
     };
     SqlitePrefs() = default;
     bool Exec(const char* sql);
-    void Begin();
-    void Write(const std::string& key, const Value& v);
+    bool Begin();
+    void Write(const std::string& key);
+    bool WriteRow(const std::string& key);
 
     sqlite3* _db = nullptr;
     sqlite3_stmt* _upsert = nullptr;
     sqlite3_stmt* _delete = nullptr;
     bool _inTransaction = false;
+    bool _writeFailed = false;
     std::string _path;
+    // Keys written (or deleted) since the last successful commit.
+    std::set<std::string, std::less<>> _pending;
     std::map<std::string, Value, std::less<>> _cache;
 };
 

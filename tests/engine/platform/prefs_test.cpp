@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 
 #include "engine/platform/Prefs.h"
 #include "support/TempDir.h"
@@ -65,6 +70,117 @@ TEST(Prefs, OpenFailureIsReported) {
     auto p = SqlitePrefs::Open("/nonexistent-dir/for/sure/p.sqlite", &err);
     EXPECT_FALSE(p);
     EXPECT_NE(err.find("/nonexistent-dir/for/sure/p.sqlite"), std::string::npos) << err;
+}
+
+// A disk that fills up: the commit fails and says so, nothing of it is half there, and the
+// values written meanwhile reach the disk with the first commit that has room again.
+TEST(Prefs, FailedCommitKeepsItsValuesForTheNextCommit) {
+    bqtest::TempDir dir;
+    const std::string big(64 * 1024, 'x');
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetString("a", "1");
+        ASSERT_TRUE(p->Commit());
+        p->LimitPagesForTests(4);
+        p->SetString("a", "2");
+        p->SetString("big", big);
+        EXPECT_FALSE(p->Commit());
+        p->SetString("b", "3");
+        EXPECT_FALSE(p->Commit());
+        {
+            // Another reader sees the last good commit whole.
+            auto other = OpenOrDie(dir.file("p.sqlite"));
+            EXPECT_EQ(other->GetString("a"), "1");
+            EXPECT_FALSE(other->HasKey("big"));
+        }
+        p->LimitPagesForTests(100000);
+        EXPECT_TRUE(p->Commit());
+        EXPECT_TRUE(p->Commit());  // nothing left to write
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    EXPECT_EQ(p->GetString("a"), "2");
+    EXPECT_EQ(p->GetString("big"), big);
+    EXPECT_EQ(p->GetString("b"), "3");
+}
+
+// A store SQLite cannot read (garbage, cut short) is kept under another name and a new one
+// starts, instead of every start failing; a store that merely cannot be reached is not moved.
+TEST(Prefs, DamagedStoreIsSetAsideAndAFreshOneStarts) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> damage;
+    };
+    const Case cases[] = {
+        {"garbage",
+         [](const std::string& path) {
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << std::string(5000, 'G');
+         }},
+        {"truncated",
+         [](const std::string& path) {
+             {
+                 auto p = OpenOrDie(path);
+                 for (int i = 0; i < 200; ++i)
+                     p->SetString("k" + std::to_string(i), std::string(500, 'v'));
+                 p->Flush();
+             }
+             {
+                 // Fold the journal into the file first so the cut hits the records.
+                 sqlite3* db = nullptr;
+                 sqlite3_open(path.c_str(), &db);
+                 sqlite3_exec(db, "PRAGMA wal_checkpoint(TRUNCATE)", nullptr, nullptr, nullptr);
+                 sqlite3_close(db);
+             }
+             std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        bqtest::TempDir dir;
+        const std::string path = dir.file("p.sqlite");
+        c.damage(path);
+        std::string plainError;
+        EXPECT_FALSE(SqlitePrefs::Open(path, &plainError));
+        std::string err, aside;
+        auto p = SqlitePrefs::OpenOrStartFresh(path, &err, &aside);
+        ASSERT_TRUE(p) << err;
+        EXPECT_FALSE(aside.empty());
+        EXPECT_TRUE(std::filesystem::exists(aside));
+        p->SetString("a", "1");
+        EXPECT_TRUE(p->Commit());
+    }
+    std::string err, aside;
+    EXPECT_FALSE(SqlitePrefs::OpenOrStartFresh("/nonexistent-dir/p.sqlite", &err, &aside));
+    EXPECT_TRUE(aside.empty());
+    EXPECT_FALSE(err.empty());
+}
+
+// Rows without a key (written by an older build or by hand) are skipped, not fatal.
+TEST(Prefs, RowsWithoutAKeyAreSkipped) {
+    bqtest::TempDir dir;
+    {
+        auto p = OpenOrDie(dir.file("p.sqlite"));
+        p->SetString("a", "1");
+        p->Flush();
+    }
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(dir.file("p.sqlite").c_str(), &db), SQLITE_OK);
+        // The old table allowed a NULL key; rebuild it that way.
+        ASSERT_EQ(sqlite3_exec(
+                      db,
+                      "ALTER TABLE prefs RENAME TO old;"
+                      "CREATE TABLE prefs (key TEXT PRIMARY KEY, is_int INTEGER NOT NULL, value);"
+                      "INSERT INTO prefs SELECT * FROM old; DROP TABLE old;"
+                      "INSERT INTO prefs VALUES (NULL, 0, 'x');",
+                      nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    auto p = OpenOrDie(dir.file("p.sqlite"));
+    ASSERT_TRUE(p);
+    EXPECT_EQ(p->GetString("a"), "1");
+    p->SetString("a", "2");
+    EXPECT_TRUE(p->Commit());
 }
 
 // A child writes and flushes in a loop and is killed at a random moment; every value it
