@@ -10,6 +10,7 @@
 #include "ui/CrazyModeBar.h"
 #include "ui/HudFixture.h"
 #include "ui/MainSceneUI.h"
+#include "ui/RewardDialogs.h"
 #include "ui/RewardRefreshAnimation.h"
 
 using namespace engine;
@@ -17,15 +18,21 @@ using bqtest::FakeDialog;
 
 namespace {
 
-// A mystery-item dialog that says whether the player took the item.
-class FakeMysteryDialog : public FakeDialog, public MysteryItemOutcome {
+// The mystery-item dialog without its screen: the test says whether the item was taken.
+class FakeMysteryDialog : public MysteryItemDialog {
   public:
     static inline bool take = false;
-    bool hadRewardTheItem() const override { return _took; }
-    void OnClose() override { _took = take; }
+    static inline std::vector<std::pair<std::string, DialogArgs>>* opened = nullptr;
+    void InitData(const DialogArgs& args) override { _args = args; }
+    void OnInit() override { SetContentWith("common", "DemoDialog", FixMode::Center); }
+    void OnEnter() override {
+        if (opened) opened->push_back({className(), _args});
+    }
+    void InitTouchListener() override {}
+    void OnClose() override { hadRewardTheItem = take; }
 
   private:
-    bool _took = false;
+    DialogArgs _args;
 };
 
 class HudTest : public bqtest::HudFixture {
@@ -165,6 +172,7 @@ TEST_F(HudTest, CrazyModeEndQueuesTheRewardDialogWithTheEarnings) {
 
 TEST_F(HudTest, MysteryItemsOpenOneAfterAnotherAndTheInterstitialWaitsForTheLast) {
     Register<FakeMysteryDialog>("MysteryItemDialog");
+    FakeMysteryDialog::opened = &opened;
     MysteryItemPresenter& mystery = SPlayer::mysteryItem();
     for (int i = 0; i < 3; ++i)
         mystery.RewardFromEntityItem(MysteryItemType::Chip, 3 + i, false);
@@ -184,6 +192,7 @@ TEST_F(HudTest, MysteryItemsOpenOneAfterAnotherAndTheInterstitialWaitsForTheLast
         Run(0.3f);
     }
     EXPECT_EQ(hud->mysteryItemDialogCount(), 0);
+    FakeMysteryDialog::opened = nullptr;
 }
 
 TEST_F(HudTest, ABigBundleFliesToTheCounterWithoutADialog) {
