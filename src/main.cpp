@@ -224,6 +224,9 @@ int main(int argc, char** argv) {
             SdkDesktopProxy::SetLinkOpener(
                 [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
+    // Without a window nobody is listening: headless runs keep the sound device silent. Before
+    // the first scene: its driver brings up the player root and the sound manager.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
     RegisterTableComponents();
@@ -264,8 +267,6 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
-    // Without a window nobody is listening: headless runs keep the sound device silent.
-    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::Automation::AddStateProvider("audio", [] {
         nlohmann::json j = SAudioManager::instance().StateJson();
         j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
