@@ -30,9 +30,11 @@ class Gallery:
 
     def game(self, *extra, **kw):
         """A windowed game with a fresh data folder (540 x 960 unless --window is given). It
-        starts on the table unless the module names another scene (--scene loading)."""
+        starts on the table unless the module names another scene (--scene loading). Steps
+        and advances draw only their last frame: a screen is judged by where it ends."""
         if "--scene" not in extra:
             extra = ("--scene", "main") + tuple(extra)
+        kw.setdefault("draw_last", True)
         return bqdriver.windowed_game(self.exe, *extra, **kw)
 
     def shoot(self, game, name):
