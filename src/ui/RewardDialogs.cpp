@@ -154,7 +154,10 @@ void CrazyRewardDialog::OnEnter() {
     _resultMultipleIndex = 1;
     _resultMultiple = 2.f;
     _slipLayer->SetMultipleList({"1", "2", "3", "4", "6", "8", "10"});
-    if (SPlayer::auditModeSwitch() && strip) strip->SetVisible(false);
+    if (SPlayer::auditModeSwitch()) {
+        if (strip) strip->SetVisible(false);
+        SUIExtend::ApplyControllerPage(contentPane(), "strip_state", "hide");
+    }
     _slipLayer->onSpinFinish = [this] { ShowResult(); };
     _slipLayer->onStopRun = [this] {
         SAudioManager::PlayUISound(AudioConfig::rewardRollStop());
