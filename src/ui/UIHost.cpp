@@ -24,6 +24,7 @@
 #include "ui/HudSetup.h"
 #include "ui/MenuDialogs.h"
 #include "ui/OfferEffects.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -315,6 +316,7 @@ void Install() {
     HudSetup::Install();
     RegisterMenuDialogs();
     OfferEffects::RegisterDialogs();
+    RedeemScreens::Register();
     InstallAutomation();
 }
 
