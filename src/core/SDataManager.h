@@ -40,6 +40,16 @@ class ISDataOption {
     void SaveNow();
 };
 
+namespace savedjson {
+// The JSON mapping converts numbers without a range check: a float too large for an integer
+// field is undefined behaviour, a large integer wraps. Prepare turns big integral floats into
+// integers (so any conversion is defined) and refuses magnitudes no field can hold; after the
+// mapping, CheckFits refuses a record whose numbers did not come back as they were saved.
+// Both throw nlohmann::json::out_of_range.
+nlohmann::json Prepare(const nlohmann::json& j);
+void CheckFits(const nlohmann::json& in, const nlohmann::json& back);
+}  // namespace savedjson
+
 template <class T>
 class SDataOption final : public ISDataOption {
   public:
@@ -48,7 +58,9 @@ class SDataOption final : public ISDataOption {
     nlohmann::json storeObject() const override { return data; }
     void storeObject(const nlohmann::json& j) override {
         try {
-            data = j.get<T>();
+            const nlohmann::json in = savedjson::Prepare(j);
+            data = in.get<T>();
+            savedjson::CheckFits(in, storeObject());
         } catch (...) {
             data = T{};
             throw;

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -141,7 +142,9 @@ void Util::SetTimeZone(const std::string& tzName) {
 }
 
 DateTime Util::TimeStampToDate(int64_t secondTick) {
-    std::time_t t = static_cast<std::time_t>(secondTick);
+    // Years 1 to 9999: beyond them the year no longer fits the calendar fields.
+    constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+    std::time_t t = static_cast<std::time_t>(std::clamp(secondTick, kFirst + 86400, kLast - 86400));
     std::tm tm{};
     {
         std::lock_guard lock(g_tzMutex);

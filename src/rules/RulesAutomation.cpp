@@ -1,6 +1,7 @@
 #include "rules/RulesAutomation.h"
 
 #include <array>
+#include <limits>
 #include <string>
 
 #include "core/GameTypes.h"
@@ -47,9 +48,8 @@ int IntArg(const Json& cmd, const char* key, int fallback, bool required = false
         if (required) throw AutomationError(std::string("\"") + key + "\" is required");
         return fallback;
     }
-    if (!it->is_number_integer())
-        throw AutomationError(std::string("\"") + key + "\" must be an integer");
-    return it->get<int>();
+    return static_cast<int>(engine::WholeNumberField(*it, key, std::numeric_limits<int>::min(),
+                                                     std::numeric_limits<int>::max()));
 }
 
 Json Result(ResultCode code) {

@@ -33,11 +33,8 @@ json SdkCommand(const json& cmd) {
         patch.erase(it);
     }
     if (auto it = patch.find("addNtpSeconds"); it != patch.end()) {
-        if (!it->is_number_integer())
-            throw engine::AutomationError("\"addNtpSeconds\" must be a whole number");
-        const int64_t add = it->get<int64_t>();
-        if (add < -int64_t{3650} * 86400 || add > int64_t{3650} * 86400)
-            throw engine::AutomationError("\"addNtpSeconds\" must lie within ten years");
+        constexpr int64_t kTenYears = int64_t{3650} * 86400;
+        const int64_t add = engine::WholeNumberField(*it, "addNtpSeconds", -kTenYears, kTenYears);
         d.SetNtpOffsetMs(d.settings().ntpOffsetMs + add * 1000);
         patch.erase(it);
     }

@@ -155,6 +155,9 @@ TEST_F(LocalTime, ZoneIsInjectable) {
     EXPECT_EQ(Util::TimeStampFormat(1719784800), "2024-06-30 18:00:00");
     Util::SetTimeZone("UTC");
     EXPECT_EQ(Util::TimeStampFormat(0), "1970-01-01 00:00:00");
+    // A saved cash-out time far outside the calendar prints the calendar's last day.
+    EXPECT_EQ(Util::TimeStampFormat(67000000000000000), "9999-12-30 23:59:59");
+    EXPECT_EQ(Util::TimeStampFormat(INT64_MIN).substr(0, 4), "0001");
 }
 
 TEST(RandomUtil, WeightedDraw) {

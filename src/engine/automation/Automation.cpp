@@ -22,6 +22,22 @@ double NumberField(const nlohmann::json& cmd, const char* key, double fallback) 
     return it->get<double>();
 }
 
+}  // namespace
+
+int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, int64_t hi) {
+    const bool fits =
+        v.is_number_unsigned()
+            ? hi >= 0 && v.get<uint64_t>() <= static_cast<uint64_t>(hi)
+            : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+    if (!fits) {
+        throw AutomationError("\"" + std::string(key) + "\" must be a whole number from " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return v.get<int64_t>();
+}
+
+namespace {
+
 const char* const kBuiltins[] = {"step",       "advance", "tap",     "click", "state", "sdk",
                                  "screenshot", "quit",    "pointer", "swipe", "text",  "key"};
 
@@ -109,7 +125,7 @@ nlohmann::json Automation::State() {
     return state;
 }
 
-void Automation::RunFrames(long frames) {
+void Automation::RunFrames(long frames, bool drawLastOnly) {
     App& app = App::instance();
     float dt = app.options().fixedDt > 0 ? static_cast<float>(app.options().fixedDt) : _dt;
     for (long i = 0; i < frames && !app.quitRequested(); ++i) {
@@ -117,10 +133,24 @@ void Automation::RunFrames(long frames) {
             app.RequestQuit();
             break;
         }
+        app.SetDrawEnabled(!drawLastOnly || i == frames - 1);
         app.RunFrame(dt);
-        if (app.host()) app.host()->Present();
+        if (app.host() && app.drawEnabled()) app.host()->Present();
     }
+    app.SetDrawEnabled(true);
 }
+
+namespace {
+// "draw": "all" (default) draws every frame; "last" only the final one, for a test that
+// looks at the end of a long run.
+bool DrawLastOnly(const nlohmann::json& cmd) {
+    auto d = cmd.find("draw");
+    if (d == cmd.end()) return false;
+    if (d->is_string() && *d == "all") return false;
+    if (d->is_string() && *d == "last") return true;
+    throw AutomationError("'draw' must be \"all\" or \"last\"");
+}
+}  // namespace
 
 nlohmann::json Automation::Dispatch(const Json& cmd) {
     if (!cmd.is_object()) throw AutomationError("a command is a JSON object");
@@ -135,7 +165,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         if (n < 0 || n > kMaxFrames || n != std::floor(n))
             throw AutomationError("'frames' must be a whole number from 0 to 1000000");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(n));
+        RunFrames(static_cast<long>(n), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "advance") {
         double s = NumberField(cmd, "seconds", -1);
@@ -144,7 +174,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         double frames = std::ceil(s / dt - 1e-6);
         if (frames > kMaxFrames) throw AutomationError("'seconds' is too long");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(frames));
+        RunFrames(static_cast<long>(frames), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "tap") {
         if (!cmd.contains("x") || !cmd.contains("y")) throw AutomationError("tap needs x and y");
@@ -269,7 +299,7 @@ nlohmann::json Automation::Handle(const std::string& line) {
     Json cmd;
     try {
         cmd = Json::parse(line);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax, and numbers too large for any type
         answer["ok"] = false;
         answer["error"] = std::string("malformed JSON: ") + e.what();
         return answer;

@@ -19,6 +19,10 @@ class AutomationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The whole number in `v` (field `key` of a command) when it lies within [lo, hi]; else an
+// AutomationError naming the field. Never wraps: 2^32 + 2 is refused, not taken as 2.
+int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, int64_t hi);
+
 // The test driver behind `--automation`: one JSON object per line on stdin, one JSON line
 // answered on stdout for each. Commands carry their name in "cmd":
 //   {"cmd":"step","frames":N}         runs N frames (default 1)
@@ -90,7 +94,7 @@ class Automation {
 
   private:
     Json Dispatch(const Json& cmd);
-    void RunFrames(long frames);
+    void RunFrames(long frames, bool drawLastOnly = false);
 
     std::map<std::string, StateProvider> _providers;
     std::map<std::string, Command> _commands;

@@ -73,8 +73,11 @@ void DrawVisual(ImDrawList* dl, const Visual& v, ImVec2 a, ImVec2 b, Color tint,
                 dl->AddRectFilled(a, b, bot, rounding);
                 dl->AddRectFilledMultiColor(ImVec2(a.x, a.y + rounding),
                                             ImVec2(b.x, b.y - rounding), top, top, bot, bot);
-                dl->AddRectFilled(a, ImVec2(b.x, a.y + rounding * 2.f), top, rounding,
-                                  ImDrawFlags_RoundCornersTop);
+                // A pill (height within two roundings) keeps its rounded bottom: the cap stops
+                // where the bottom corners begin.
+                const float capBottom = std::min(a.y + rounding * 2.f, b.y - rounding);
+                dl->AddRectFilled(a, ImVec2(b.x, std::max(capBottom, a.y + rounding)), top,
+                                  rounding, ImDrawFlags_RoundCornersTop);
             } else {
                 dl->AddRectFilledMultiColor(a, b, top, top, bot, bot);
             }
