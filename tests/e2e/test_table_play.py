@@ -8,6 +8,24 @@ import tempfile
 import bqdriver
 
 
+def table_game(exe, *extra, **kw):
+    """The game started straight on the table (no loading screen), past the tutorial."""
+    g = bqdriver.Game(exe, "--scene", "main", *extra, **kw)
+    skip_guide(g)
+    return g
+
+
+def skip_guide(g):
+    g.ok("advance", seconds=0.5)
+    for _ in range(8):
+        if "GuideDialog" not in g.state()["ui"]["dialogs"]:
+            break
+        g.ok("tap", x=270, y=700)
+        g.ok("advance", seconds=0.6)
+    g.ok("advance", seconds=1.2)
+    assert g.state()["ui"]["dialogs"] == [], g.state()["ui"]["dialogs"]
+
+
 def items(state):
     return state["table"]["itemList"]
 
@@ -21,7 +39,7 @@ def settle_taps(g, n, x0=150, dx=60):
 def test_taps_pay_exactly_what_the_balances_gain(exe):
     log = tempfile.mktemp(prefix="bq-analytics-", suffix=".jsonl")
     try:
-        with bqdriver.Game(exe, "--analytics-log", log) as g:
+        with table_game(exe, "--analytics-log", log) as g:
             g.ok("advance", seconds=0.5)
             s0 = g.state()
             gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
@@ -51,7 +69,7 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
 
 
 def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
-    with bqdriver.Game(exe) as g:
+    with table_game(exe) as g:
         g.ok("advance", seconds=0.5)
         before = g.state()["table"]["onTable"]["GoldCoin"]
         # Reward id 7 is the gold tower.
@@ -90,7 +108,7 @@ def snapshot(s):
 def test_quitting_and_starting_again_restores_the_table(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-table-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with table_game(exe, data=data) as g:
             g.ok("advance", seconds=0.5)
             settle_taps(g, 12)
             g.ok("tableSpawn", kind="Chip", value=3, x=1.0, y=1.0, z=-3.5)
@@ -99,9 +117,12 @@ def test_quitting_and_starting_again_restores_the_table(exe):
             g.ok("advance", seconds=4)
             s = g.state()
             before = snapshot(s)
-            balances = (s["reward"]["gold"], s["reward"]["cash"], s["game"]["coinCount"])
+            # Payouts still flying to the balances are credited at the quit, not lost.
+            t = s["table"]
+            balances = (s["reward"]["gold"] + t["pendingGold"], s["reward"]["cash"] + t["pendingCash"],
+                        s["game"]["coinCount"])
             walls = [w["pos"] for w in s["table"]["walls"]]
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             after = snapshot(s)
@@ -120,7 +141,7 @@ def test_quitting_and_starting_again_restores_the_table(exe):
 def test_a_killed_game_loses_at_most_the_last_second(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-kill-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with table_game(exe, data=data) as g:
             g.ok("advance", seconds=0.5)
             settle_taps(g, 16)
             g.ok("advance", seconds=3)
@@ -128,7 +149,7 @@ def test_a_killed_game_loses_at_most_the_last_second(exe):
             g.ok("advance", seconds=1.1)
             late = g.state()
             g.kill()
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             n = len(items(s))

@@ -7,9 +7,20 @@ def tap_pile(game, n):
         game.ok("advance", seconds=0.22)
 
 
+def skip_guide(game):
+    game.ok("advance", seconds=0.5)
+    for _ in range(8):
+        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
+            break
+        game.ok("tap", x=270, y=700)
+        game.ok("advance", seconds=0.6)
+    game.ok("advance", seconds=1.2)
+
+
 def shots(gallery):
-    with gallery.game() as game:
-        game.ok("advance", seconds=2.5)
+    with gallery.game("--scene", "main") as game:
+        skip_guide(game)
+        game.ok("advance", seconds=1)
         gallery.shoot(game, "rest")
         tap_pile(game, 30)
         game.ok("tableSpawn", kind="GoldCoin", value=100, x=-2.2, y=0.6, z=-3.6, count=12)
@@ -26,8 +37,8 @@ def shots(gallery):
         game.ok("crazyMode")
         game.ok("advance", seconds=2.2)
         gallery.shoot(game, "crazy")
-    with gallery.game() as game:
-        game.ok("advance", seconds=1)
+    with gallery.game("--scene", "main") as game:
+        skip_guide(game)
         tap_pile(game, 12)
         game.ok("wallRaise")
         game.ok("advance", seconds=2.5)
