@@ -83,34 +83,6 @@ void InstallTableAutomation() {
         },
         "kind, value, x, y, z, count: puts items on the table (a grid of count from x, y, z)");
     Automation::AddCommand(
-        "slotSpin",
-        [](const Json& cmd) {
-            RequireTable();
-            SlotPresenter& slot = SPlayer::slot();
-            slot.nextSlotBonusId = static_cast<int32_t>(Num(cmd, "id", 0));
-            bool started = slot.StartSpin(0);
-            return Json{{"started", started}, {"result", slot.bonusResult().ToJson()}};
-        },
-        "id: starts a spin that wins reward id (-1 a loss, 0 a fair draw)");
-    Automation::AddCommand(
-        "slotFinish",
-        [](const Json&) {
-            RequireTable();
-            SlotPresenter& slot = SPlayer::slot();
-            if (!slot.isSpinning()) throw AutomationError("the slot machine is not spinning");
-            slot.OnSpinFinish();
-            return Json{{"result", slot.bonusResult().ToJson()}};
-        },
-        "ends the running spin on its drawn result, as the reels do when they stop");
-    Automation::AddCommand(
-        "crazyMode",
-        [](const Json&) {
-            RequireTable();
-            SPlayer::crazyMode().EnterCrazyMode();
-            return Json{{"isInCrazyMode", SPlayer::crazyMode().isInCrazyMode}};
-        },
-        "enters crazy mode now");
-    Automation::AddCommand(
         "wallRaise",
         [](const Json&) {
             RequireTable();

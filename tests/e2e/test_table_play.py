@@ -72,15 +72,15 @@ def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
     with table_game(exe) as g:
         g.ok("advance", seconds=0.5)
         before = g.state()["table"]["onTable"]["GoldCoin"]
-        # Reward id 7 is the gold tower.
-        spin = g.ok("slotSpin", id=7)
-        assert spin["started"] and spin["result"]["rewardType"] == 10, spin
+        # Position 6 of the reward table is the gold tower (id 7).
+        spin = g.ok("slotEntry", result=6)
+        assert spin["spinning"] and spin["targets"] == [7, 7, 7], spin
         for _ in range(40):
             g.ok("advance", seconds=0.5)
             if not g.state()["slot"]["isSpinning"]:
                 break
         else:
-            g.ok("slotFinish")
+            raise AssertionError("the reels never stopped")
         built = False
         for _ in range(40):
             g.ok("advance", seconds=0.5)

@@ -45,7 +45,7 @@ def shots(gallery):
         game.ok("advance", seconds=3)
         clear_dialogs(game)
         gallery.shoot(game, "pile")
-        game.ok("slotSpin", id=7)
+        game.ok("slotEntry", result=6)
         game.ok("advance", seconds=1.8)  # the reels at full speed
         gallery.shoot(game, "slot_spin")
         game.ok("advance", seconds=6)
