@@ -81,21 +81,42 @@ void InstallTableAutomation() {
             }
             return Json{{"items", scene.entities().size()}};
         },
-        "kind, value, x, y, z, count: puts items on the table (a grid of count from x, y, z)");
+        "kind (item kind name), value, x, y, z, count (1..500): puts items on the table; answers "
+        "items");
+    Automation::AddCommand(
+        "slotSpin",
+        [](const Json& cmd) {
+            RequireTable();
+            SlotPresenter& slot = SPlayer::slot();
+            slot.nextSlotBonusId = static_cast<int32_t>(Num(cmd, "id", 0));
+            bool started = slot.StartSpin(0);
+            return Json{{"started", started}, {"result", slot.bonusResult().ToJson()}};
+        },
+        "id (forced reward id, 0 none): starts a spin at once; answers started, result");
+    Automation::AddCommand(
+        "slotFinish",
+        [](const Json&) {
+            RequireTable();
+            SlotPresenter& slot = SPlayer::slot();
+            if (!slot.isSpinning()) throw AutomationError("the slot machine is not spinning");
+            slot.OnSpinFinish();
+            return Json{{"result", slot.bonusResult().ToJson()}};
+        },
+        "ends the running spin now; answers result");
     Automation::AddCommand(
         "wallRaise",
         [](const Json&) {
             RequireTable();
             return Json{{"result", ToString(SPlayer::pusherHand().WallRaiseUp())}};
         },
-        "raises the side walls without the purchase");
+        "raises the side walls through the rules; answers result");
     Automation::AddCommand(
         "tableShake",
         [](const Json&) {
             RequireTable();
             return Json{{"result", ToString(SPlayer::pusherHand().ShakeWorld())}};
         },
-        "shakes the table without the purchase");
+        "shakes the table through the rules; answers result");
 }
 
 namespace {
@@ -164,9 +185,6 @@ nlohmann::json TableState() {
         {"creditedGoldTenths", MainScene::creditedGoldTenths()},
         {"creditedCash", MainScene::creditedCash()},
         {"pendingCredits", scene->pendingCreditCount()},
-        {"pendingGold", scene->pendingGold()},
-        {"pendingGoldTenths", scene->pendingGoldTenths()},
-        {"pendingCash", scene->pendingCash()},
         {"towerQueue", scene->spawnManager().towerQueue().size()},
         {"buildingTower", scene->spawnManager().isBuildingTower()},
     };
