@@ -21,19 +21,11 @@ def tap_pile(game, n):
     clear_dialogs(game)
 
 
-def skip_guide(game):
-    game.ok("advance", seconds=0.5)
-    for _ in range(8):
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            break
-        game.ok("tap", x=270, y=700)
-        game.ok("advance", seconds=0.6)
-    game.ok("advance", seconds=1.2)
-
-
 def shots(gallery):
     with gallery.game("--scene", "main") as game:
-        skip_guide(game)
+        game.ok("advance", seconds=0.5)
+        game.pass_tutorial()
+        game.ok("advance", seconds=1.2)
         game.ok("advance", seconds=1)
         gallery.shoot(game, "rest")
         tap_pile(game, 30)
@@ -54,7 +46,9 @@ def shots(gallery):
         game.ok("advance", seconds=2.2)
         gallery.shoot(game, "crazy")
     with gallery.game("--scene", "main") as game:
-        skip_guide(game)
+        game.ok("advance", seconds=0.5)
+        game.pass_tutorial()
+        game.ok("advance", seconds=1.2)
         tap_pile(game, 12)
         game.ok("wallRaise")
         game.ok("advance", seconds=2.5)
