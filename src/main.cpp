@@ -37,6 +37,8 @@
 #include "engine/scene/SceneLoader.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/TableSetup.h"
+#include "table/ReelsComponents.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 
@@ -101,7 +103,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "demo";
+    std::string sceneName = "main";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -222,8 +224,13 @@ int main(int argc, char** argv) {
             SdkDesktopProxy::SetLinkOpener(
                 [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
+    // Without a window nobody is listening: headless runs keep the sound device silent. Before
+    // the first scene: its driver brings up the player root and the sound manager.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterTableComponents();
+    RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
     } catch (const std::exception& e) {
@@ -237,7 +244,10 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
-    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    engine::Automation::AddStateProvider("table", [] {
+        nlohmann::json t = TableState();
+        return t.is_null() ? engine::DemoTableState() : t;
+    });
     if (window) {
         window->SetSceneDrawer([](engine::Renderer& r) {
             engine::SyncViewWithScene();
@@ -257,8 +267,6 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
-    // Without a window nobody is listening: headless runs keep the sound device silent.
-    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::Automation::AddStateProvider("audio", [] {
         nlohmann::json j = SAudioManager::instance().StateJson();
         j["vibrationOpen"] = SVibrationManager::isVibrationOpen();

@@ -176,7 +176,7 @@ void AdPresenter::OnVideoAdFinish(const AdPointId& pointId) {
     Util::LogDebug(logTag(), fmt::format("OnVideoAdFinish: {} => ({}, {})", pointId.name(),
                                          pointId.eventTag(), pointId.position()));
     AddAdPlayCount(pointId, 1);
-    ReceiveVideoAdReward(pointId);
+    _lastVideoRewardResult = ReceiveVideoAdReward(pointId);
     SDataManager& dm = SDataManager::instance();
     dm.SaveAllDataNow();
     // Listeners may grant more of the reward; the play count and everything granted land in

@@ -188,10 +188,10 @@ ResultCode RedeemPresenter::DoRedeem(int32_t redeemId, const std::string& mail) 
         return refuse(ResultCode::Error);
     }
     // One record per goal and second: a second request in the same second is refused before
-    // the balance is touched.
+    // the balance is touched, with the tip that asks the player to wait.
     const int64_t now = deviceClock();
     if (_data->cashOutRecords.ContainsKey(OrderKey(item->id, now)))
-        return refuse(ResultCode::Error);
+        return refuse(ResultCode::InCooldown);
 
     bool charged = type == RedeemType::Cash ? reward.CostCashCoin(item->rewardVal)
                                             : reward.CostGold(item->rewardVal);

@@ -23,6 +23,8 @@
 #include "ui/DemoDialog.h"
 #include "ui/HudSetup.h"
 #include "ui/MenuDialogs.h"
+#include "ui/OfferEffects.h"
+#include "ui/RedeemScreens.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 
@@ -319,6 +321,8 @@ void Install() {
     SDialogManager::instance().RegisterClass<DemoDialog>();
     HudSetup::Install();
     RegisterMenuDialogs();
+    OfferEffects::RegisterDialogs();
+    RedeemScreens::Register();
     InstallAutomation();
 }
 

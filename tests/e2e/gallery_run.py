@@ -27,7 +27,9 @@ class Gallery:
         self.failures = []
 
     def game(self, *extra, **kw):
-        """A windowed game with a fresh data folder (540 x 960 unless --window is given)."""
+        """A windowed game with a fresh data folder (540 x 960 unless --window is given). Steps
+        and advances draw only their last frame: a screen is judged by where it ends."""
+        kw.setdefault("draw_last", True)
         return bqdriver.windowed_game(self.exe, *extra, **kw)
 
     def shoot(self, game, name):

@@ -58,7 +58,7 @@ def test_start_up_refuses_bad_values(exe):
             s = json.load(f)
         with open(scene, "w") as f:
             f.write(json.dumps(s)[:-1] + ', "physics": {"gravity": 1e999}}')
-        r = start(exe, "--resources", res, data=data)
+        r = start(exe, "--resources", res, "--scene", "demo", data=data)
         assert r.returncode == 1 and "demo.json" in r.stderr and "invalid JSON" in r.stderr, \
             (r.returncode, r.stderr)
 

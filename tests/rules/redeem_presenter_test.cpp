@@ -184,7 +184,7 @@ TEST_F(RedeemTest, RefusedRequestsTakeNothing) {
     redeem().listener.OnCashOutOk(this, [&] { ++ok; });
 
     // Same goal, same second: there can be no second record, so nothing may be charged.
-    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::InCooldown);
     EXPECT_EQ(gameData().cash, 150000);
 
     now += 1;
@@ -235,7 +235,7 @@ TEST_F(RedeemTest, ThePaymentAddressNeverReachesTheLogOrTheState) {
     bqtest::LogCapture log;
     gameData().cash = 1000000;
     ASSERT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Ok);
-    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::InCooldown);
     std::string state = redeem().StateJson().dump();
     EXPECT_NE(log.Text().find("DoRedeem"), std::string::npos) << "the request is logged";
     EXPECT_EQ(log.Text().find("secret.person"), std::string::npos);

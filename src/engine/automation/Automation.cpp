@@ -144,7 +144,7 @@ nlohmann::json Automation::State() {
     return state;
 }
 
-void Automation::RunFrames(long frames) {
+void Automation::RunFrames(long frames, bool drawLastOnly) {
     App& app = App::instance();
     float dt = app.options().fixedDt > 0 ? static_cast<float>(app.options().fixedDt) : _dt;
     for (long i = 0; i < frames && !app.quitRequested(); ++i) {
@@ -152,10 +152,24 @@ void Automation::RunFrames(long frames) {
             app.RequestQuit();
             break;
         }
+        app.SetDrawEnabled(!drawLastOnly || i == frames - 1);
         app.RunFrame(dt);
-        if (app.host()) app.host()->Present();
+        if (app.host() && app.drawEnabled()) app.host()->Present();
     }
+    app.SetDrawEnabled(true);
 }
+
+namespace {
+// "draw": "all" (default) draws every frame; "last" only the final one, for a test that
+// looks at the end of a long run.
+bool DrawLastOnly(const nlohmann::json& cmd) {
+    auto d = cmd.find("draw");
+    if (d == cmd.end()) return false;
+    if (d->is_string() && *d == "all") return false;
+    if (d->is_string() && *d == "last") return true;
+    throw AutomationError("'draw' must be \"all\" or \"last\"");
+}
+}  // namespace
 
 nlohmann::json Automation::Dispatch(const Json& cmd) {
     if (!cmd.is_object()) throw AutomationError("a command is a JSON object");
@@ -170,7 +184,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         if (n < 0 || n > kMaxFrames || n != std::floor(n))
             throw AutomationError("'frames' must be a whole number from 0 to 1000000");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(n));
+        RunFrames(static_cast<long>(n), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "advance") {
         double s = NumberField(cmd, "seconds", -1);
@@ -179,7 +193,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         double frames = std::ceil(s / dt - 1e-6);
         if (frames > kMaxFrames) throw AutomationError("'seconds' is too long");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(frames));
+        RunFrames(static_cast<long>(frames), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "tap") {
         if (!cmd.contains("x") || !cmd.contains("y")) throw AutomationError("tap needs x and y");

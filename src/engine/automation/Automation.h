@@ -96,7 +96,7 @@ class Automation {
 
   private:
     Json Dispatch(const Json& cmd);
-    void RunFrames(long frames);
+    void RunFrames(long frames, bool drawLastOnly = false);
 
     std::map<std::string, StateProvider> _providers;
     std::map<std::string, Command> _commands;

@@ -47,7 +47,7 @@ const std::set<std::string> kItemTypes = {"component", "image", "movieclip", "so
 const std::set<std::string> kStructuralKeys = {
     "type",        "src",       "name",  "children", "controllers", "relations", "gears",
     "transitions", "extension", "pages", "override", "mask",        "button",    "label",
-    "progress",    "slider",    "size",  "frames",   "interval",    "group"};
+    "progress",    "slider",    "size",  "frames",   "interval",    "group",     "overflow"};
 
 struct Builder {
     std::string address;  // for error messages
