@@ -62,21 +62,25 @@ void InstallAutomation() {
     using engine::Automation;
     // {"cmd":"setBalances","gold":50000,"cash":20000,"coins":0}: any of the three; a tester's
     // shortcut to the states the offers are about.
-    Automation::AddCommand("setBalances", [](const Json& cmd) {
-        if (!SPlayer::instance().isInitAllPresenter())
-            throw AutomationError("the rules are not running yet");
-        RewardPresenter& reward = SPlayer::reward();
-        GamePresenter& game = SPlayer::game();
-        if (cmd.contains("gold")) reward.gold(NonNegative(cmd, "gold"));
-        if (cmd.contains("cash")) reward.cash(NonNegative(cmd, "cash"));
-        if (cmd.contains("coins")) {
-            const int64_t want = NonNegative(cmd, "coins");
-            const int have = game.coinCount();
-            if (want > have) game.AddCoinCount(static_cast<int>(want - have));
-            if (want < have) game.CostCoinCount(have - static_cast<int>(want));
-        }
-        return Json{{"gold", reward.gold()}, {"cash", reward.cash()}, {"coins", game.coinCount()}};
-    });
+    Automation::AddCommand(
+        "setBalances",
+        [](const Json& cmd) {
+            if (!SPlayer::instance().isInitAllPresenter())
+                throw AutomationError("the rules are not running yet");
+            RewardPresenter& reward = SPlayer::reward();
+            GamePresenter& game = SPlayer::game();
+            if (cmd.contains("gold")) reward.gold(NonNegative(cmd, "gold"));
+            if (cmd.contains("cash")) reward.cash(NonNegative(cmd, "cash"));
+            if (cmd.contains("coins")) {
+                const int64_t want = NonNegative(cmd, "coins");
+                const int have = game.coinCount();
+                if (want > have) game.AddCoinCount(static_cast<int>(want - have));
+                if (want < have) game.CostCoinCount(have - static_cast<int>(want));
+            }
+            return Json{
+                {"gold", reward.gold()}, {"cash", reward.cash()}, {"coins", game.coinCount()}};
+        },
+        "gold, cash, coins (any of them, whole numbers >= 0): sets the balances (tester shortcut)");
     Automation::AddStateProvider("offers", OffersState);
 }
 
