@@ -77,7 +77,7 @@ void InstallAutomation() {
             return Json{
                 {"opened", SDialogManager::instance().GetDialog<RedeemDialog>() != nullptr}};
         },
-        "opens the redeem screen as the HUD's balance labels do; answers opened");
+        "opens the redeem screen as the balance labels do; answers opened");
     // Test mode only, like the test panel's "+Gold" and "+Cash" buttons: credits the balances
     // ({"gold": n, "cash": units of 1/10,000 dollar}).
     Automation::AddCommand(
@@ -93,7 +93,8 @@ void InstallAutomation() {
             if (cash > 0) reward.cash(SaturatingAdd(reward.cash(), cash));
             return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
         },
-        "gold, cash (1/10,000 dollar), test mode only: credits the balances");
+        "gold, cash (whole numbers >= 0), test mode only: credits the balances; answers gold, "
+        "cash");
 }
 
 }  // namespace
