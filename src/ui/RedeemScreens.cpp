@@ -89,8 +89,8 @@ void InstallAutomation() {
             const int64_t gold = WholeArg(cmd, "gold");
             const int64_t cash = WholeArg(cmd, "cash");
             RewardPresenter& reward = SPlayer::reward();
-            if (gold > 0) reward.gold(reward.gold() + gold);
-            if (cash > 0) reward.cash(reward.cash() + cash);
+            if (gold > 0) reward.gold(SaturatingAdd(reward.gold(), gold));
+            if (cash > 0) reward.cash(SaturatingAdd(reward.cash(), cash));
             return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
         },
         "gold, cash (whole numbers >= 0), test mode only: credits the balances; answers gold, "
