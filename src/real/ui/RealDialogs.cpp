@@ -13,6 +13,7 @@
 #include "real/ui/RealComponents.h"
 #include "sdk/GameStatisticsHelper.h"
 #include "sdk/GameTagHelper.h"
+#include "ui/GameInstructionsDialog.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 #include "ui/tw.h"
@@ -51,10 +52,8 @@ glm::vec2 RootPos(GObject* obj) {
 void PlaySound(const char* name) {
     SAudioManager::PlayUIPackageSound(UIPackage::URL(RealMgr::UiPackageName, name));
 }
-// The rules pages are another screen's; opened by name so the activity does not depend on it.
-void OpenInstructions(const char* page) {
-    if (!SDialogManager::instance().OpenDialogByName("GameInstructionsDialog", {std::string(page)}))
-        spdlog::warn("{}: the rules pages are not available ({})", RealMgr::TAG, page);
+void OpenInstructions(RuleIndex page) {
+    SDialogManager::instance().OpenDialog<GameInstructionsDialog>({static_cast<int>(page)});
 }
 }  // namespace
 
@@ -181,11 +180,11 @@ void RealMainDialog::InitTouchListener() {
     AddButtonClick("topBg.m_btnRule",
                    [] { SDialogManager::instance().OpenDialog<RealRuleDialog>({int32_t{1}}); });
     if (GObject* b = Child(prizeGroup, "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_LUCKY"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_LUCKY); });
     if (GObject* b = Child(Child(_node, "bubbleGroup"), "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_BUBBLE"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_BUBBLE); });
     if (GObject* b = Child(Child(_node, "spinGroup"), "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_SPIN"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_SPIN); });
 }
 
 void RealMainDialog::RefreshRunTime() {
