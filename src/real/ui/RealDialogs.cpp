@@ -318,7 +318,7 @@ void RealPrizeInfoDialog::OnEnter() {
     // Only as many pictures as there are slots and picture items.
     iconCount = 1;
     for (int i = 2; i <= std::min(info.iconCount, 3); ++i) {
-        if (!UIPackage::GetItemByURL(info.iconUrl2 + std::to_string(i))) break;
+        if (!UIPackage::Exists(info.iconUrl2 + std::to_string(i))) break;
         iconCount = i;
     }
     for (int i = 1; i <= 3; ++i)
