@@ -68,6 +68,10 @@ void ShowPrizeRewardDialog(const PrizeRewardBean& bean, std::weak_ptr<void> toke
 
 // ---- prize row ----
 
+PrizeItemNode::~PrizeItemNode() {
+    if (RealMgr::hasInstance()) RealMgr::Instance().RemoveListener(this);
+}
+
 void PrizeItemNode::InitData(int32_t id) {
     prizeId = id;
     RealMgr& m = RealMgr::Instance();
