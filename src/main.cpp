@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "main";
+    std::string sceneName = "loading";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "

@@ -10,10 +10,14 @@ import threading
 
 
 class Game:
-    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None):
+    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None,
+                 draw_last=False):
         """`prefix` holds arguments that come before the game's own (a wrapper's). `data` is a
         data folder to reuse (kept at close); by default a fresh one is made and removed."""
         self.timeout = timeout
+        # Windowed runs that only look at the end of each step or advance skip drawing the
+        # frames before it (software GL makes every drawn frame cost tens of milliseconds).
+        self.draw_last = draw_last
         self.own_data = data is None
         self.data = tempfile.mkdtemp(prefix="bq-e2e-") if data is None else data
         args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
@@ -55,6 +59,8 @@ class Game:
         return json.loads(line)
 
     def cmd(self, name, **fields):
+        if self.draw_last and name in ("step", "advance"):
+            fields.setdefault("draw", "last")
         fields["cmd"] = name
         return self.send_raw(json.dumps(fields))
 
@@ -66,6 +72,16 @@ class Game:
 
     def state(self):
         return self.ok("state")["state"]
+
+    def pass_tutorial(self, limit=8):
+        """A first run opens the tutorial over the table (and pauses it); taps take it through.
+        Does nothing when it is not up."""
+        for _ in range(limit):
+            if "GuideDialog" not in self.state()["ui"]["dialogs"]:
+                return
+            self.ok("tap", x=270, y=480)
+            self.ok("advance", seconds=0.7)
+        raise AssertionError("the tutorial did not finish")
 
     def close(self):
         try:
