@@ -35,8 +35,10 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
+#include "real/RealAutomation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
+#include "table/TableSetup.h"
 #include "table/ReelsComponents.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
@@ -66,7 +68,8 @@ CLI::Validator NumberIn(double lo, double hi) {
         [lo, hi](std::string& s) -> std::string {
             double v = 0;
             auto res = std::from_chars(s.data(), s.data() + s.size(), v);
-            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || v < lo || v > hi)
+            // Written as !(in range) so that nan, which compares false, is refused too.
+            if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !(v >= lo && v <= hi))
                 return fmt::format("expects a number from {} to {}, got '{}'", lo, hi, s);
             return {};
         },
@@ -101,7 +104,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "demo";
+    std::string sceneName = "loading";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -222,8 +225,12 @@ int main(int argc, char** argv) {
             SdkDesktopProxy::SetLinkOpener(
                 [](const std::string& url) { return SDL_OpenURL(url.c_str()) == 0; });
     }
+    // Without a window nobody is listening: headless runs keep the sound device silent. Before
+    // the first scene: its driver brings up the player root and the sound manager.
+    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::InstallSceneManager(app);
     engine::RegisterDemoComponents();
+    RegisterTableComponents();
     RegisterReelsComponents();
     try {
         engine::SceneManager::instance().LoadScene(sceneName);
@@ -238,7 +245,10 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
-    engine::Automation::AddStateProvider("table", [] { return engine::DemoTableState(); });
+    engine::Automation::AddStateProvider("table", [] {
+        nlohmann::json t = TableState();
+        return t.is_null() ? engine::DemoTableState() : t;
+    });
     if (window) {
         window->SetSceneDrawer([](engine::Renderer& r) {
             engine::SyncViewWithScene();
@@ -258,8 +268,6 @@ int main(int argc, char** argv) {
                               {"time", engine::Time::time()},
                               {"timeScale", engine::Time::timeScale()}};
     });
-    // Without a window nobody is listening: headless runs keep the sound device silent.
-    if (opt.headless) engine::Audio::Init(/*forceSilent=*/true);
     engine::Automation::AddStateProvider("audio", [] {
         nlohmann::json j = SAudioManager::instance().StateJson();
         j["vibrationOpen"] = SVibrationManager::isVibrationOpen();
@@ -269,6 +277,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    RegisterRealAutomation();
     InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);

@@ -182,6 +182,8 @@ nlohmann::json JsonMeta::ReadTable(const std::string& name) {
         throw JsonMetaError(rel + ": line " + std::to_string(line) + ", column " +
                             std::to_string(col) + ": " +
                             (p == std::string::npos ? what : what.substr(p)));
+    } catch (const nlohmann::json::exception& e) {  // a number too large for any type
+        throw JsonMetaError(rel + ": " + e.what());
     }
 }
 

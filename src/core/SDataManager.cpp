@@ -3,6 +3,7 @@
 #include <sodium.h>
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -13,6 +14,75 @@
 namespace {
 std::unique_ptr<SDataManager> s_instance;
 }
+
+namespace savedjson {
+namespace {
+
+using Json = nlohmann::json;
+constexpr double kTwo31 = 2147483648.0;
+constexpr double kTwo63 = 9223372036854775808.0;
+
+[[noreturn]] void Misfit(const std::string& what) {
+    throw Json::out_of_range::create(406, what + " does not fit its field", nullptr);
+}
+
+bool SameIntegral(const Json& in, const Json& back) {
+    if (in.is_number_float()) {
+        const double d = in.get<double>();
+        return back.get<double>() == d;  // only |d| < 2^31 gets here
+    }
+    if (in.is_number_unsigned()) {
+        const uint64_t u = in.get<uint64_t>();
+        if (back.is_number_unsigned()) return back.get<uint64_t>() == u;
+        const int64_t b = back.get<int64_t>();
+        return b >= 0 && static_cast<uint64_t>(b) == u;
+    }
+    const int64_t i = in.get<int64_t>();
+    if (back.is_number_unsigned())
+        return i >= 0 && static_cast<uint64_t>(i) == back.get<uint64_t>();
+    return back.get<int64_t>() == i;
+}
+
+}  // namespace
+
+Json Prepare(const Json& j) {
+    if (j.is_number_float()) {
+        const double d = j.get<double>();
+        if (std::fabs(d) < kTwo31) return j;
+        // No integer field holds it; as text it is refused like any value of the wrong type
+        // (and records that drop bad entries one by one drop just this one).
+        if (!(std::fabs(d) < kTwo63)) return Json(j.dump());
+        return Json(static_cast<int64_t>(d));
+    }
+    if (!j.is_structured()) return j;
+    Json out = j;
+    for (auto& v : out)
+        v = Prepare(v);
+    return out;
+}
+
+void CheckFits(const Json& in, const Json& back) {
+    if (in.is_number() && back.is_number()) {
+        bool same;
+        if (back.is_number_float()) {
+            const double a = in.get<double>(), b = back.get<double>();
+            same = std::isfinite(b) && std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(a));
+        } else {
+            same = SameIntegral(in, back);
+        }
+        if (!same) Misfit(in.dump());
+    } else if (in.is_object() && back.is_object()) {
+        for (auto it = in.begin(); it != in.end(); ++it) {
+            auto b = back.find(it.key());
+            if (b != back.end()) CheckFits(it.value(), *b);
+        }
+    } else if (in.is_array() && back.is_array()) {
+        for (size_t i = 0; i < in.size() && i < back.size(); ++i)
+            CheckFits(in[i], back[i]);
+    }
+}
+
+}  // namespace savedjson
 
 void ISDataOption::SaveNow() {
     SDataManager::instance().SaveDataNow(*this);

@@ -49,6 +49,17 @@ class ISDataOption {
     virtual std::function<nlohmann::json()> OffFrameJson() const { return {}; }
 };
 
+namespace savedjson {
+// The JSON mapping converts numbers without a range check: a float too large for an integer
+// field is undefined behaviour, a large integer wraps. Prepare turns big integral floats into
+// integers (so any conversion is defined) and turns magnitudes no integer can hold into text
+// (refused as a wrong type); after the
+// mapping, CheckFits refuses a record whose numbers did not come back as they were saved.
+// Both throw nlohmann::json::out_of_range.
+nlohmann::json Prepare(const nlohmann::json& j);
+void CheckFits(const nlohmann::json& in, const nlohmann::json& back);
+}  // namespace savedjson
+
 template <class T>
 std::function<nlohmann::json()> OffFrameJsonOf(const T&) {
     return {};
@@ -67,7 +78,9 @@ class SDataOption final : public ISDataOption {
     nlohmann::json storeObject() const override { return data; }
     void storeObject(const nlohmann::json& j) override {
         try {
-            data = j.get<T>();
+            const nlohmann::json in = savedjson::Prepare(j);
+            data = in.get<T>();
+            savedjson::CheckFits(in, storeObject());
         } catch (...) {
             data = T{};
             throw;

@@ -38,8 +38,11 @@ GameTimeData GameTimeData::Parse(const std::string& text) {
     GameTimeData d;
     if (parts.size() < 4) return d;
     int64_t v[4];
+    // Times outside the calendar are as unreadable as text: the clock's arithmetic on them
+    // would overflow.
     for (int i = 0; i < 4; ++i)
-        if (!ParseInt64(parts[static_cast<size_t>(i)], v[i])) return GameTimeData{};
+        if (!ParseInt64(parts[static_cast<size_t>(i)], v[i]) || v[i] < 0 || v[i] > MAX_TIME)
+            return GameTimeData{};
     d.time = v[0];
     d.createTime = v[1];
     d.playTime = v[2];
@@ -158,7 +161,7 @@ void SDateManager::OnTimeResponse(int64_t t) {
 }
 
 void SDateManager::SetCurrentTime(int64_t t) {
-    if (t < GameTimeData::SENTINEL) return;
+    if (t < GameTimeData::SENTINEL || t > GameTimeData::MAX_TIME) return;
     if (_curTime != 0 && t < _curTime) return;  // time never goes backwards
     bool save = _curTime == 0;
     if (_data.time == GameTimeData::SENTINEL) _lastSaveTime = t;  // first start: nothing offline

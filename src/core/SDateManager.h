@@ -12,7 +12,8 @@
 
 // The clock's saved record.
 struct GameTimeData {
-    static constexpr int64_t SENTINEL = 1555100000;  // never saved by a running clock
+    static constexpr int64_t SENTINEL = 1555100000;    // never saved by a running clock
+    static constexpr int64_t MAX_TIME = 253402300799;  // the end of year 9999, UTC
     int64_t time = SENTINEL;
     int64_t createTime = 0;
     int64_t playTime = 0;

@@ -2,11 +2,13 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <locale>
 #include <mutex>
 
 #include "engine/platform/Log.h"
@@ -68,8 +70,14 @@ std::string Util::NumberToString(double value, int digits) {
 char Util::GetDotChar() {
     if (!s_isCheckDotChar) {
         s_isCheckDotChar = true;
-        std::string probe = fmt::format("{:.2f}", 3.1415);
-        s_dotChar = probe.find(',') != std::string::npos ? ',' : '.';
+        // The player's own locale (LC_ALL, LC_NUMERIC, LANG); the program itself runs in "C".
+        s_dotChar = '.';
+        try {
+            const std::locale user("");
+            s_dotChar = std::use_facet<std::numpunct<char>>(user).decimal_point();
+        } catch (const std::runtime_error&) {
+            // A locale named in the environment but not installed: the plain point.
+        }
     }
     return s_dotChar;
 }
@@ -141,7 +149,9 @@ void Util::SetTimeZone(const std::string& tzName) {
 }
 
 DateTime Util::TimeStampToDate(int64_t secondTick) {
-    std::time_t t = static_cast<std::time_t>(secondTick);
+    // Years 1 to 9999: beyond them the year no longer fits the calendar fields.
+    constexpr int64_t kFirst = -62135596800, kLast = 253402300799;
+    std::time_t t = static_cast<std::time_t>(std::clamp(secondTick, kFirst + 86400, kLast - 86400));
     std::tm tm{};
     {
         std::lock_guard lock(g_tzMutex);

@@ -2,6 +2,7 @@
 // Shared helpers: debug logging, money and countdown formats, local dates.
 #include <fmt/format.h>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -20,6 +21,15 @@ struct DateTime {
                minute == o.minute && second == o.second;
     }
 };
+
+// a + b held at the limits of T instead of wrapping: counts and balances saturate.
+template <class T>
+constexpr T SaturatingAdd(T a, T b) {
+    static_assert(std::is_integral_v<T> && std::is_signed_v<T>);
+    T out{};
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b > 0 ? std::numeric_limits<T>::max() : std::numeric_limits<T>::min();
+}
 
 class Util {
   public:

@@ -77,7 +77,8 @@ void EntriesFromJson(const nlohmann::json& j, const char* key,
 
 bool WorldData::operator==(const WorldData& o) const {
     return version == o.version && slotBucketTweenPos == o.slotBucketTweenPos &&
-           wallTweenPos == o.wallTweenPos && SameEntries(entityTypeList, o.entityTypeList) &&
+           wallTweenPos == o.wallTweenPos && towerQueue == o.towerQueue &&
+           SameEntries(entityTypeList, o.entityTypeList) &&
            SameEntries(entityTransformList, o.entityTransformList);
 }
 
@@ -88,6 +89,7 @@ void to_json(nlohmann::json& j, const WorldData& d) {
     j["entityTransformList"] = EntriesToJson(d.entityTransformList);
     j["slotBucketTweenPos"] = ShortDouble(d.slotBucketTweenPos);
     j["wallTweenPos"] = ShortDouble(d.wallTweenPos);
+    if (!d.towerQueue.empty()) j["towerQueue"] = d.towerQueue;
 }
 
 void from_json(const nlohmann::json& j, WorldData& d) {
@@ -97,6 +99,18 @@ void from_json(const nlohmann::json& j, WorldData& d) {
     EntriesFromJson(j, "entityTransformList", d.entityTransformList);
     ReadKey(j, "slotBucketTweenPos", d.slotBucketTweenPos);
     ReadKey(j, "wallTweenPos", d.wallTweenPos);
+    d.towerQueue.clear();
+    if (auto it = j.find("towerQueue"); it != j.end() && it->is_array()) {
+        // Entries that are not three whole numbers are dropped, not fatal.
+        for (const auto& e : *it) {
+            if (!e.is_array() || e.size() != 3) continue;
+            std::vector<int32_t> t;
+            for (const auto& v : e) {
+                if (v.is_number_integer()) t.push_back(v.get<int32_t>());
+            }
+            if (t.size() == 3) d.towerQueue.push_back(std::move(t));
+        }
+    }
 }
 
 namespace {

@@ -18,6 +18,9 @@ struct WorldData {
     std::vector<FloatEntry> entityTransformList;
     float slotBucketTweenPos = 0.f;
     float wallTweenPos = 0.f;
+    // Won coin towers not built yet, per tower: kind, layers, big (1/0). Kept until built so a
+    // quit never loses one.
+    std::vector<std::vector<int32_t>> towerQueue;
 
     // Compares the contents of the entries, not the buffers.
     bool operator==(const WorldData& o) const;

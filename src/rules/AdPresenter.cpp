@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/SPlayer.h"
+#include "core/Util.h"
 #include "rules/GamePresenter.h"
 #include "rules/PusherHandPresenter.h"
 #include "rules/RewardPresenter.h"
@@ -47,11 +48,13 @@ std::string AdPresenter::Key(const char* prefix, const AdPointId& pointId) {
 
 int32_t AdPresenter::Read(const std::map<std::string, int32_t>& m, const std::string& key) {
     auto it = m.find(key);
-    return it == m.end() ? 0 : it->second;
+    // A count below 0 never happened; a damaged save must not turn the limits upside down.
+    return it == m.end() ? 0 : std::max(it->second, 0);
 }
 
 void AdPresenter::Raise(std::map<std::string, int32_t>& m, const std::string& key, int32_t count) {
-    m[key] += count;
+    int32_t& v = m[key];
+    v = SaturatingAdd(v, count);
 }
 
 void AdPresenter::Init() {
@@ -60,8 +63,8 @@ void AdPresenter::Init() {
 }
 
 void AdPresenter::AddAdPlayCount(const AdPointId& pointId, int32_t count) {
-    _data->totalAdPlayCount += count;
-    _data->dailyAdPlayCount += count;
+    _data->totalAdPlayCount = SaturatingAdd(_data->totalAdPlayCount, count);
+    _data->dailyAdPlayCount = SaturatingAdd(_data->dailyAdPlayCount, count);
     std::string key = Key(AD_PLAY_PREFIX, pointId);
     Raise(_data->playCounts, key, count);
     Raise(_data->dailyCounts, key, count);
@@ -120,22 +123,26 @@ int32_t AdPresenter::GetAdUseFreeCount(const AdPointId& pointId) const {
 
 AdPresenter::ValidAdCountResult AdPresenter::GetValidAdCountResult(const AdPointId& pointId) const {
     const GameSdkData& sdk = SPlayer::gameSdkData();
-    const int32_t freeAdDaily = sdk.freeAdDaily;
-    int32_t buyLimit = 0;
+    // 64-bit, and remote limits below 0 read as 0: any int32 limit or count stays in range.
+    const int64_t freeAdDaily = std::max<int64_t>(sdk.freeAdDaily, 0);
+    int64_t buyLimit = 0;
     if (!SPlayer::auditModeSwitch()) {
-        buyLimit =
-            &pointId == &AdPointId::VIDEO_OBTAIN_COIN ? sdk.freeBuyCoinDaily : sdk.freeBuyDaily;
+        buyLimit = std::max<int64_t>(
+            &pointId == &AdPointId::VIDEO_OBTAIN_COIN ? sdk.freeBuyCoinDaily : sdk.freeBuyDaily, 0);
     }
+    const int64_t plays =
+        std::clamp<int64_t>(GetDailyAdPlayCount(pointId), 0, std::max<int64_t>(freeAdDaily - 1, 0));
+    const int64_t buys = std::min<int64_t>(GetDailyAdBuyCount(pointId), buyLimit);
+    const int64_t remain = std::max<int64_t>(freeAdDaily - plays - buys, 0);
     ValidAdCountResult r;
     r.freeCount = std::max(1 - GetAdUseFreeCount(pointId), 0);
-    int32_t plays = std::min(GetDailyAdPlayCount(pointId), freeAdDaily - 1);
-    int32_t buys = std::min(GetDailyAdBuyCount(pointId), buyLimit);
-    r.remainTotal = std::max(freeAdDaily - plays - buys, 0);
+    r.remainTotal = static_cast<int32_t>(remain);
     // A remote limit of 0 would make these negative; no count is ever below 0.
-    r.validBuyCount = std::max(std::min(buyLimit - buys, r.remainTotal), 0);
-    r.validAdCount = std::max(std::min(freeAdDaily - 1 - plays, r.remainTotal), 0);
-    r.maxCount = freeAdDaily;
-    r.useTotal = freeAdDaily - r.remainTotal;
+    r.validBuyCount = static_cast<int32_t>(std::max<int64_t>(std::min(buyLimit - buys, remain), 0));
+    r.validAdCount =
+        static_cast<int32_t>(std::max<int64_t>(std::min(freeAdDaily - 1 - plays, remain), 0));
+    r.maxCount = static_cast<int32_t>(freeAdDaily);
+    r.useTotal = static_cast<int32_t>(freeAdDaily - remain);
     return r;
 }
 
@@ -169,7 +176,7 @@ void AdPresenter::OnVideoAdFinish(const AdPointId& pointId) {
     Util::LogDebug(logTag(), fmt::format("OnVideoAdFinish: {} => ({}, {})", pointId.name(),
                                          pointId.eventTag(), pointId.position()));
     AddAdPlayCount(pointId, 1);
-    ReceiveVideoAdReward(pointId);
+    _lastVideoRewardResult = ReceiveVideoAdReward(pointId);
     SDataManager& dm = SDataManager::instance();
     dm.SaveAllDataNow();
     // Listeners may grant more of the reward; the play count and everything granted land in

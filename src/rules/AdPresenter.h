@@ -137,6 +137,10 @@ class AdPresenter : public SPresenter {
     ResultCode ReceiveVideoAdReward(const AdPointId& pointId);
     // A rewarded video was watched to the end (main thread).
     void OnVideoAdFinish(const AdPointId& pointId);
+    // What the grant of the last finished video returned (Invalid before the first), so the
+    // dialog told of the reward can show a refusal (a shake still cooling down) instead of
+    // its success effect.
+    ResultCode lastVideoRewardResult() const { return _lastVideoRewardResult; }
     // Free use of a feature dialog: grants and, when granted, spends the free use.
     ResultCode UseFree(const AdPointId& pointId);
     // Purchase of a feature use with gold (shake, walls) or cash (coins). The price is taken
@@ -151,4 +155,5 @@ class AdPresenter : public SPresenter {
 
     SDataOption<AdData>* _option = nullptr;
     AdData* _data = nullptr;
+    ResultCode _lastVideoRewardResult = ResultCode::Invalid;
 };

@@ -59,7 +59,7 @@ int CrazyModePresenter::crazyTime() const {
 
 void CrazyModePresenter::AddEnergy(int count) {
     if (isInCrazyMode || !isShowCrazyMode()) return;
-    energy(std::min(energy() + count, MAX_ENERGY()));
+    energy(std::min(SaturatingAdd(energy(), count), MAX_ENERGY()));
     Util::LogDebug(logTag(), "TotalEnergy:", std::to_string(energy()));
     listener.EmitEvent(EventType::OnCrazyEnergyUpdate);
     if (isFullEnergy()) EnterCrazyMode();

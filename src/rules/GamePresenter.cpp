@@ -107,7 +107,7 @@ void GamePresenter::CostCoinCount(int count) {
 }
 
 void GamePresenter::AddCoinCount(int count) {
-    _data->coinCount += count;
+    _data->coinCount = SaturatingAdd(_data->coinCount, count);
     _option->SetDirty(true);
     if (_data->coinCount >= maxCoinCount() && _data->nextCoinTime != -1) {
         _data->nextCoinTime = -1;
@@ -134,7 +134,7 @@ void GamePresenter::ReduceNextCoinTime(int delta) {
     if (_data->nextCoinTime <= 0) {
         if (_data->coinCount < maxCoinCount()) {
             AddCoinCount(1);
-            _data->todayRecoverCoin += 1;
+            _data->todayRecoverCoin = SaturatingAdd(_data->todayRecoverCoin, 1);
             _data->nextCoinTime = _data->coinCount >= maxCoinCount() ? -1 : recoverCoinTime();
         } else {
             // A spent countdown on a full supply must read "not counting"; a stored 0 would
@@ -189,17 +189,17 @@ void GamePresenter::OnNewDay() {
     _option->SetDirty(true);
 }
 
+int GamePresenter::PeekNumVersion() const {
+    if (_data->version != 0) return _data->version;
+    if (GameTagHelper::instance().IsUpdateUser()) return Num_version_150;
+    int remote = SPlayer::gameSdkData().numerical_version;
+    if (remote == Num_version_150 || remote == Num_version_300 || remote == Num_version_1000)
+        return remote;
+    return Num_version_150;
+}
+
 int GamePresenter::GetNumVersion() const {
-    if (_data->version == 0) {
-        int v = Num_version_150;
-        if (!GameTagHelper::instance().IsUpdateUser()) {
-            int remote = SPlayer::gameSdkData().numerical_version;
-            if (remote == Num_version_150 || remote == Num_version_300 ||
-                remote == Num_version_1000)
-                v = remote;
-        }
-        _data->version = v;
-    }
+    if (_data->version == 0) _data->version = PeekNumVersion();
     return _data->version;
 }
 

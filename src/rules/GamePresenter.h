@@ -89,6 +89,9 @@ class GamePresenter : public SPresenter {
     void ReduceNextCoinTime(int delta);
     // Chosen once per save and stored; the record pointer lets readers make the choice.
     int GetNumVersion() const;
+    // The profile GetNumVersion has chosen, or the one it would choose now; never chooses.
+    // For reads (state, pages shown before play begins).
+    int PeekNumVersion() const;
     int GetEvaluateGuide(int position) const;
     void SetEvaluateGuide(int position);
     bool AllShowEvaluate(int enterType) const;

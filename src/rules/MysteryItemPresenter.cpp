@@ -6,6 +6,7 @@
 #include "core/JsonMeta.h"
 #include "core/RandomUtil.h"
 #include "core/SPlayer.h"
+#include "core/Util.h"
 #include "engine/platform/Log.h"
 #include "sdk/GameStatisticsHelper.h"
 
@@ -115,12 +116,12 @@ int32_t MysteryItemPresenter::bundleDollarCount() const {
 }
 
 void MysteryItemPresenter::AddBundleDollar(int32_t n) {
-    _data->bundleDollar += n;
+    _data->bundleDollar = SaturatingAdd(_data->bundleDollar, n);
     _option->SetDirty(true);
 }
 
 void MysteryItemPresenter::AddAmazonCard(int32_t n) {
-    _data->amazonCard += n;
+    _data->amazonCard = SaturatingAdd(_data->amazonCard, n);
     _option->SetDirty(true);
 }
 
@@ -132,7 +133,8 @@ bool MysteryItemPresenter::AddToList(std::optional<std::vector<int32_t>>& list, 
     }
     if (!list) list.emplace();
     if (list->size() < static_cast<size_t>(id)) list->resize(static_cast<size_t>(id), 0);
-    (*list)[static_cast<size_t>(id) - 1] += count;
+    int32_t& n = (*list)[static_cast<size_t>(id) - 1];
+    n = SaturatingAdd(n, count);
     _option->SetDirty(true);
     return true;
 }

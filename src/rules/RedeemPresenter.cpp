@@ -37,10 +37,11 @@ void RedeemPresenter::ShowRedeemPage() {
 }
 
 const std::map<std::string, RedeemPresenter::ItemMeta>& RedeemPresenter::redeemMeta() const {
+    // Showing the goals must not choose the profile; DoRedeem chooses it before it pays.
     const RedeemConfig& cfg = JsonMeta::redeemConfig();
-    const GamePresenter& game = SPlayer::game();
-    if (game.isNumVersion1000()) return cfg.config1000;
-    if (game.isNumVersion300()) return cfg.config300;
+    const int version = SPlayer::game().PeekNumVersion();
+    if (version == GamePresenter::Num_version_1000) return cfg.config1000;
+    if (version == GamePresenter::Num_version_300) return cfg.config300;
     return cfg.config;
 }
 
@@ -173,6 +174,7 @@ ResultCode RedeemPresenter::DoRedeem(int32_t redeemId, const std::string& mail) 
         return code;
     };
     if (!engine::Reachability::Get().IsReachable()) return refuse(ResultCode::NetworkError);
+    SPlayer::game().GetNumVersion();  // a payment is a rule: the profile is fixed from here on
     const ItemMeta* item = GetRedeemItem(redeemId);
     if (!item) return refuse(ResultCode::Error);
 
@@ -186,10 +188,10 @@ ResultCode RedeemPresenter::DoRedeem(int32_t redeemId, const std::string& mail) 
         return refuse(ResultCode::Error);
     }
     // One record per goal and second: a second request in the same second is refused before
-    // the balance is touched.
+    // the balance is touched, with the tip that asks the player to wait.
     const int64_t now = deviceClock();
     if (_data->cashOutRecords.ContainsKey(OrderKey(item->id, now)))
-        return refuse(ResultCode::Error);
+        return refuse(ResultCode::InCooldown);
 
     bool charged = type == RedeemType::Cash ? reward.CostCashCoin(item->rewardVal)
                                             : reward.CostGold(item->rewardVal);

@@ -152,8 +152,8 @@ void SlotPresenter::EntityEnterSlotArea(int type) {
 bool SlotPresenter::StartSpin(int way) {
     if (_isStartSpin || !isSlotRewardAllFinish()) return false;
     _isStartSpin = true;
-    _data->slotTotal += 1;
-    _data->slotToday += 1;
+    _data->slotTotal = SaturatingAdd(_data->slotTotal, 1);
+    _data->slotToday = SaturatingAdd(_data->slotToday, 1);
     // The test panel starts spins with nothing queued; the queue never goes below empty.
     if (way == 0 && _data->entityEnterSlotCount > 0) _data->entityEnterSlotCount -= 1;
     _option->SetDirty(true);
@@ -194,8 +194,8 @@ void SlotPresenter::OnSpinFinish() {
     }
     const BonusResult& r = _bonusResult;
     if (!r.isWin && r.way == 0 && !SPlayer::crazyMode().isInCrazyMode) _isSlotAgainShowing = true;
-    _data->slotFinish += 1;
-    _data->slotFinishToday += 1;
+    _data->slotFinish = SaturatingAdd(_data->slotFinish, 1);
+    _data->slotFinishToday = SaturatingAdd(_data->slotFinishToday, 1);
     _option->SetDirty(true);
     _isStartSpin = false;
     Util::LogDebug(logTag(), "OnSpinFinish");
@@ -203,10 +203,12 @@ void SlotPresenter::OnSpinFinish() {
         if (r.isTower()) {
             _isSlotTowerShowing = true;
         } else if (r.isCashCoin()) {
-            _data->waitSlotGreenCoin += std::max(r.rewardCount, 0);
+            _data->waitSlotGreenCoin =
+                SaturatingAdd(_data->waitSlotGreenCoin, std::max(r.rewardCount, 0));
             _option->SetDirty(false);
         } else if (r.isGoldCoin()) {
-            _data->waitSlotGoldCoin += std::max(r.rewardCount, 0);
+            _data->waitSlotGoldCoin =
+                SaturatingAdd(_data->waitSlotGoldCoin, std::max(r.rewardCount, 0));
             _option->SetDirty(false);
         }
         Util::LogDebug(logTag(), "waitSpawnCashCoin:", std::to_string(_data->waitSlotGreenCoin),

@@ -122,3 +122,10 @@ nlohmann::json WorldPresenter::StateJson() const {
         {"entityShowCount", _entityShowList.size()},        {"cachesSize", _cachesTypeList.size()},
         {"slotBucketTweenPos", _data->slotBucketTweenPos},  {"wallTweenPos", _data->wallTweenPos}};
 }
+
+void WorldPresenter::towerQueue(const std::vector<std::vector<int32_t>>& list) {
+    if (_data->towerQueue == list) return;
+    _data->towerQueue = list;
+    // A won tower is worth a lot: write it now, not a second later.
+    _option->SaveNow();
+}

@@ -65,6 +65,9 @@ class WorldPresenter : public SPresenter {
     void slotBucketTweenPos(float v);
     float wallTweenPos() const { return _data->wallTweenPos; }
     void wallTweenPos(float v);
+    // Won towers not built yet (kind, layers, big); stored at once when it changes.
+    const std::vector<std::vector<int32_t>>& towerQueue() const { return _data->towerQueue; }
+    void towerQueue(const std::vector<std::vector<int32_t>>& list);
 
   private:
     void BeginUpdate(size_t count);

@@ -33,11 +33,8 @@ json SdkCommand(const json& cmd) {
         patch.erase(it);
     }
     if (auto it = patch.find("addNtpSeconds"); it != patch.end()) {
-        if (!it->is_number_integer())
-            throw engine::AutomationError("\"addNtpSeconds\" must be a whole number");
-        const int64_t add = it->get<int64_t>();
-        if (add < -int64_t{3650} * 86400 || add > int64_t{3650} * 86400)
-            throw engine::AutomationError("\"addNtpSeconds\" must lie within ten years");
+        constexpr int64_t kTenYears = int64_t{3650} * 86400;
+        const int64_t add = engine::WholeNumberField(*it, "addNtpSeconds", -kTenYears, kTenYears);
         d.SetNtpOffsetMs(d.settings().ntpOffsetMs + add * 1000);
         patch.erase(it);
     }
@@ -60,7 +57,9 @@ json AnalyticsCommand(const json& cmd) {
 
 void SdkAutomation::Install() {
     engine::Automation::SetSdkHandler(SdkCommand);
-    engine::Automation::AddCommand("analytics", AnalyticsCommand);
+    engine::Automation::AddCommand(
+        "analytics", AnalyticsCommand,
+        "clear (optional, true empties the list afterwards): answers the recorded events");
     engine::Automation::AddStateProvider("sdk", []() -> json {
         SdkMgr& mgr = SdkMgr::Instance();
         json j{{"needLog", mgr.needLog},

@@ -24,6 +24,12 @@ bool IsRemoteName(const std::string& k) {
     return false;
 }
 
+// A whole number within [lo, hi]; a large unsigned value must not pass as negative.
+bool FitsInt(const json& v, int64_t lo, int64_t hi) {
+    if (v.is_number_unsigned()) return v.get<uint64_t>() <= static_cast<uint64_t>(hi);
+    return v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+}
+
 // Writes one switch value of `j` into `d` when the key names a GameSdkData field. Returns
 // false when the key is not a field; fills `error` when the value has the wrong type.
 bool ApplyTestField(GameSdkData& d, const std::string& key, const json& v, std::string* error) {
@@ -36,8 +42,7 @@ bool ApplyTestField(GameSdkData& d, const std::string& key, const json& v, std::
             return true;
         }
     } else {
-        if (!v.is_number_integer() || v.get<int64_t>() < std::numeric_limits<int32_t>::min() ||
-            v.get<int64_t>() > std::numeric_limits<int32_t>::max()) {
+        if (!FitsInt(v, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max())) {
             *error = "\"" + key + "\" must be a whole number";
             return true;
         }
@@ -107,6 +112,8 @@ bool DesktopSdkSettings::ApplyConfig(const json& config, std::string* error) {
             needBool(k, v, next.updateUser);
         } else if (k == "interstitialFill") {
             needBool(k, v, next.interstitialFill);
+        } else if (k == "remoteSwitches") {
+            needBool(k, v, next.remoteSwitches);
         } else if (k == "crashReportAppId") {
             if (!v.is_string()) {
                 err = "\"crashReportAppId\" must be a text";
@@ -121,7 +128,7 @@ bool DesktopSdkSettings::ApplyConfig(const json& config, std::string* error) {
             }
         } else if (k == "ntpOffsetSeconds") {
             constexpr int64_t kLimit = int64_t{100} * 365 * 86400;
-            if (!v.is_number_integer() || v.get<int64_t>() < -kLimit || v.get<int64_t>() > kLimit) {
+            if (!FitsInt(v, -kLimit, kLimit)) {
                 err = "\"ntpOffsetSeconds\" must be a whole number of seconds (at most 100 years)";
             } else {
                 next.ntpOffsetMs = v.get<int64_t>() * 1000;
@@ -165,10 +172,17 @@ bool DesktopSdkSettings::ApplyConfigFile(const std::string& path, std::string* e
         if (error) *error = path + ": cannot be read";
         return false;
     }
-    std::stringstream ss;
-    ss << in.rdbuf();
+    // A settings file is a few lines; a device or a runaway file must not be read without end.
+    constexpr size_t kMaxBytes = 1 << 20;
+    std::string text(kMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxBytes) {
+        if (error) *error = path + ": larger than 1 MiB, not a settings file";
+        return false;
+    }
     std::string err;
-    if (!ApplyConfigText(ss.str(), &err)) {
+    if (!ApplyConfigText(text, &err)) {
         if (error) *error = path + ": " + err;
         return false;
     }
@@ -358,6 +372,14 @@ void SdkDesktopProxy::Record(int eventClass, const std::string& eventName, const
         // One line per event, flushed, so a crash loses at most the event in flight.
         _analyticsFile << e.ToJson().dump() << '\n';
         _analyticsFile.flush();
+        if (!_analyticsFile) {
+            // Said once; the events stay in memory and the log is not tried again.
+            spdlog::error(
+                "analytics log {} cannot be written (full or gone); events stay in "
+                "memory only",
+                _settings.analyticsLog);
+            _analyticsFile.close();
+        }
     }
     // The sink keeps the recent past; a long session must not grow without bound.
     constexpr size_t kKeep = 10000;
@@ -380,6 +402,7 @@ json SdkDesktopProxy::StateJson() const {
                 {"fullAdsPlayed", _fullAdsPlayed},
                 {"ntpAvailable", _settings.ntpAvailable},
                 {"interstitialFill", _settings.interstitialFill},
+                {"remoteSwitches", _settings.remoteSwitches},
                 {"ntpOffsetMs", _settings.ntpOffsetMs},
                 {"analyticsEvents", _events.size()},
                 {"links", _links}};

@@ -2,6 +2,7 @@
 // Reading one value out of a remote-configuration or start-up configuration text. Anything
 // that does not fit (empty, not a JSON object, member missing or empty, wrong type) gives the
 // default; nothing here throws.
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -67,6 +68,8 @@ std::optional<T> SdkHelper::Convert(const nlohmann::json& v) {
             n = v.get<int64_t>();
         } else if (v.is_number_float()) {
             double d = v.get<double>();
+            // Range first: converting a double outside int64 is undefined.
+            if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::nullopt;
             if (d != static_cast<double>(static_cast<int64_t>(d))) return std::nullopt;
             n = static_cast<int64_t>(d);
         } else if (v.is_string()) {
@@ -86,13 +89,18 @@ std::optional<T> SdkHelper::Convert(const nlohmann::json& v) {
             return std::nullopt;
         return static_cast<T>(n);
     } else if constexpr (std::is_floating_point_v<T>) {
-        if (v.is_number()) return v.get<T>();
+        auto fits = [](double d) -> std::optional<T> {
+            if (!(std::fabs(d) <= static_cast<double>(std::numeric_limits<T>::max())))
+                return std::nullopt;
+            return static_cast<T>(d);
+        };
+        if (v.is_number()) return fits(v.get<double>());
         if (v.is_string()) {
             try {
                 size_t used = 0;
                 const std::string& s = v.get_ref<const std::string&>();
                 double d = std::stod(s, &used);
-                if (used == s.size()) return static_cast<T>(d);
+                if (used == s.size()) return fits(d);
             } catch (...) {
             }
         }

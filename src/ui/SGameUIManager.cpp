@@ -7,6 +7,7 @@
 #include "engine/gui/GRoot.h"
 #include "engine/gui/UIPackage.h"
 #include "engine/platform/Log.h"
+#include "ui/RedeemScreens.h"
 #include "ui/tw.h"
 
 using namespace engine;
@@ -18,10 +19,8 @@ std::unique_ptr<SGameUIManager>& Slot() {
 }
 
 void BindItemClasses() {
-    // The redeem and collection screens add their list items here:
-    // "ui://cashout/兑换-列表" → RedeemItem, "ui://cashout/兑换-历史记录列表" → RedeemRecordItem,
-    // "ui://main/Item_收集_小动物" → CollectShowItem.
     UIPackage::BindClassPackage<BigTips>(BigTips::UI_URL);
+    RedeemScreens::BindItemClasses();
 }
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "ui/TestModeDialog.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -152,6 +153,10 @@ void TestModeDialog::AddTestBtn(const std::string& title, std::function<void()> 
     auto obj = UIPackage::CreateObject("common", "测试按钮");
     if (!obj) return;
     obj->SetText(title);
+    // Named after its label so tools can press it ("." would split a dotted path).
+    std::string name = title;
+    std::replace(name.begin(), name.end(), '.', '_');
+    obj->SetName(name);
     if (callback) obj->onClick.Add(std::move(callback));
     _listView->AddChild(obj);
 }

@@ -141,6 +141,14 @@ TEST_F(DataStoreTest, CorruptRecordIsKeptAsideAndStartsFromDefaults) {
         {"not JSON", SDataManager::Encode("{\"gold\":5")},
         {"JSON of another shape", SDataManager::Encode("[1,2,3]")},
         {"a field of the wrong type", SDataManager::Encode(R"({"gold":5,"coinCount":"many"})")},
+        // Numbers that do not fit their field are as unreadable as a wrong type.
+        {"an int field at 1e10", SDataManager::Encode(R"({"gold":5,"coinCount":1e10})")},
+        {"an int field at 2^32 + 1", SDataManager::Encode(R"({"gold":5,"coinCount":4294967297})")},
+        {"an int field below INT_MIN", SDataManager::Encode(R"({"coinCount":-2147483649})")},
+        {"an int field with a fraction", SDataManager::Encode(R"({"coinCount":2.5})")},
+        {"an int64 field at 1e19", SDataManager::Encode(R"({"gold":1e19})")},
+        {"an int64 field at 2^64 - 1", SDataManager::Encode(R"({"gold":18446744073709551615})")},
+        {"a float field at 1e300", SDataManager::Encode(R"({"floatGold":1e300})")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,4 +268,21 @@ TEST_F(DataStoreTest, FailedCommitsAreRetriedAndReportedOnce) {
     EXPECT_FALSE(dm().isSaveFailing());
     EXPECT_EQ(Saved().gold, 42);
     EXPECT_TRUE(prefs->flushed.count("Kelpwick_GameData"));
+}
+
+// The range check refuses only what does not fit: the extremes of each field, whole floats and
+// float fields written by other tools all load as they are.
+TEST_F(DataStoreTest, NumbersAtTheEdgeOfTheirFieldLoad) {
+    prefs->values["Kelpwick_GameData"] =
+        Stored(nlohmann::json::parse(R"({"gold":9223372036854775807,
+            "cash":-9223372036854775808, "coinCount":2147483647, "greenCoinCount":-2147483648,
+            "guideId":7.0, "floatGold":0.1})"));
+    dm().CheckInit();
+    EXPECT_FALSE(prefs->HasKey("Kelpwick_GameData.corrupt"));
+    EXPECT_EQ(game().gold, std::numeric_limits<int64_t>::max());
+    EXPECT_EQ(game().cash, std::numeric_limits<int64_t>::min());
+    EXPECT_EQ(game().coinCount, std::numeric_limits<int>::max());
+    EXPECT_EQ(game().greenCoinCount, std::numeric_limits<int>::min());
+    EXPECT_EQ(game().guideId, 7);
+    EXPECT_FLOAT_EQ(game().floatGold, 0.1f);
 }

@@ -250,6 +250,10 @@ TEST_F(DateManagerTest, SavedRecordRoundTripsAndUnreadableOnesStartOver) {
         {"not Base64", "%%%"},
         {"three parts", SDataManager::Encode("1781078400,1,2")},
         {"not numbers", SDataManager::Encode("a,b,c,d")},
+        // The clock's arithmetic on these would overflow.
+        {"time at INT64_MAX", SDataManager::Encode("9223372036854775807,0,0,0")},
+        {"time at INT64_MIN", SDataManager::Encode("-9223372036854775808,0,0,0")},
+        {"play time past the calendar", SDataManager::Encode("1781078400,0,9223372036854775807,0")},
         {"empty", ""},
     };
     for (const Case& k : cases) {

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <locale>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,34 @@ TEST(Util, NumberToStringCutsInsteadOfRounding) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Util::NumberToString(c.v, c.digits), c.want) << c.v << " / " << c.digits;
+    EXPECT_EQ(Util::GetDotChar(), '.');
+}
+
+// Amounts use the decimal separator of the player's locale.
+TEST(Util, DecimalSeparatorFollowsThePlayersLocale) {
+    struct Restore {
+        std::string old;
+        bool had;
+        Restore() : had(std::getenv("LC_ALL") != nullptr) {
+            if (had) old = std::getenv("LC_ALL");
+        }
+        ~Restore() {
+            had ? setenv("LC_ALL", old.c_str(), 1) : unsetenv("LC_ALL");
+            Util::s_isCheckDotChar = false;
+        }
+    } restore;
+    try {
+        std::locale probe("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/bootstrap generates it)";
+    }
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Util::s_isCheckDotChar = false;
+    EXPECT_EQ(Util::GetDotChar(), ',');
+    EXPECT_EQ(Util::NumberToString(1.2345, 3), "1,234");
+    EXPECT_EQ(Util::ToKMBTUnitString(1234567), "1,23m");
+    setenv("LC_ALL", "no_SUCH.locale", 1);
+    Util::s_isCheckDotChar = false;
     EXPECT_EQ(Util::GetDotChar(), '.');
 }
 
@@ -155,6 +185,9 @@ TEST_F(LocalTime, ZoneIsInjectable) {
     EXPECT_EQ(Util::TimeStampFormat(1719784800), "2024-06-30 18:00:00");
     Util::SetTimeZone("UTC");
     EXPECT_EQ(Util::TimeStampFormat(0), "1970-01-01 00:00:00");
+    // A saved cash-out time far outside the calendar prints the calendar's last day.
+    EXPECT_EQ(Util::TimeStampFormat(67000000000000000), "9999-12-30 23:59:59");
+    EXPECT_EQ(Util::TimeStampFormat(INT64_MIN).substr(0, 4), "0001");
 }
 
 TEST(RandomUtil, WeightedDraw) {

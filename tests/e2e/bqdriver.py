@@ -10,10 +10,14 @@ import threading
 
 
 class Game:
-    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None):
+    def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None,
+                 draw_last=False):
         """`prefix` holds arguments that come before the game's own (a wrapper's). `data` is a
         data folder to reuse (kept at close); by default a fresh one is made and removed."""
         self.timeout = timeout
+        # Windowed runs that only look at the end of each step or advance skip drawing the
+        # frames before it (software GL makes every drawn frame cost tens of milliseconds).
+        self.draw_last = draw_last
         self.own_data = data is None
         self.data = tempfile.mkdtemp(prefix="bq-e2e-") if data is None else data
         args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
@@ -28,7 +32,8 @@ class Game:
         self.lines = queue.Queue()
         self.stderr = []
         threading.Thread(target=self._read, daemon=True).start()
-        threading.Thread(target=self._read_err, daemon=True).start()
+        self._err_thread = threading.Thread(target=self._read_err, daemon=True)
+        self._err_thread.start()
 
     def _read(self):
         for line in self.proc.stdout:
@@ -54,6 +59,8 @@ class Game:
         return json.loads(line)
 
     def cmd(self, name, **fields):
+        if self.draw_last and name in ("step", "advance"):
+            fields.setdefault("draw", "last")
         fields["cmd"] = name
         return self.send_raw(json.dumps(fields))
 
@@ -78,6 +85,7 @@ class Game:
                 except subprocess.TimeoutExpired:
                     self.proc.kill()
                     self.proc.wait()
+            self._err_thread.join(timeout=5)  # all of stderr is in self.stderr after close
         finally:
             if self.own_data:
                 shutil.rmtree(self.data, ignore_errors=True)

@@ -9,8 +9,10 @@ BIN = sys.argv[1]
 
 def main():
     with tempfile.TemporaryDirectory() as data:
-        cmds = [{"cmd": "step", "frames": 5}, {"cmd": "state"}, {"cmd": "quit"}]
-        p = subprocess.run([BIN, "--headless", "--automation", "--data-dir", data],
+        # The table runs a moment after start; effects pause while it does not.
+        cmds = [{"cmd": "advance", "seconds": 1}, {"cmd": "state"}, {"cmd": "quit"}]
+        p = subprocess.run([BIN, "--headless", "--automation", "--data-dir", data,
+                            "--fixed-dt", "0.0166667"],
                            input="".join(json.dumps(c) + "\n" for c in cmds),
                            capture_output=True, text=True, timeout=60)
     answers = [json.loads(line) for line in p.stdout.splitlines() if line.strip()]
@@ -23,7 +25,8 @@ def main():
         failures.append(f"no audio in state: {answers}")
     else:
         for key, want in [("device", "silent"), ("musicOpen", True), ("soundOpen", True),
-                          ("vibrationOpen", True), ("effectsPaused", False)]:
+                          ("vibrationOpen", True),
+                          ("effectsPaused", not state["player"]["isRunning"])]:
             if audio.get(key) != want:
                 failures.append(f"audio.{key} = {audio.get(key)!r}, expected {want!r}")
     for f in failures:

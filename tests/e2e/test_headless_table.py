@@ -1,4 +1,4 @@
-"""Headless demo table through the automation interface: taps drop coins that fall and rest."""
+"""Headless demo table (a test fixture) through the automation interface: taps drop coins that fall and rest."""
 import os
 import sys
 
@@ -13,7 +13,7 @@ def table(g):
 
 
 def test_tap_drops_a_coin_that_falls_onto_the_table(exe):
-    with bqdriver.Game(exe) as g:
+    with bqdriver.Game(exe, "--scene", "demo") as g:
         g.ok("step", frames=2)
         assert table(g)["onTable"]["GoldCoin"] == 0
         g.ok("tap", x=270, y=600)
@@ -31,7 +31,7 @@ def test_tap_drops_a_coin_that_falls_onto_the_table(exe):
 
 
 def test_taps_off_the_table_drop_nothing(exe):
-    with bqdriver.Game(exe) as g:
+    with bqdriver.Game(exe, "--scene", "demo") as g:
         g.ok("step", frames=2)
         g.ok("tap", x=270, y=40)  # sky above the table
         g.ok("tap", x=-50, y=-50)  # outside the window
@@ -40,7 +40,7 @@ def test_taps_off_the_table_drop_nothing(exe):
 
 def test_runs_are_repeatable(exe):
     def run():
-        with bqdriver.Game(exe) as g:
+        with bqdriver.Game(exe, "--scene", "demo") as g:
             g.ok("step", frames=2)
             for x in (150, 270, 390):
                 g.ok("tap", x=x, y=620)

@@ -24,7 +24,7 @@ def test_screenshot_shows_the_table(exe):
     try:
         shot = os.path.join(out, "table.png")
         at_quit = os.path.join(out, "quit.png")
-        with windowed_game(exe, "--screenshot", at_quit) as g:
+        with windowed_game(exe, "--scene", "demo", "--screenshot", at_quit) as g:
             g.ok("step", frames=2)
             for i in range(12):
                 g.ok("tap", x=120 + (i % 4) * 100, y=520 + (i // 4) * 60)
@@ -58,7 +58,7 @@ def test_resized_window_draws_at_its_new_size(exe):
     out = tempfile.mkdtemp(prefix="bq-shot-")
     try:
         shot = os.path.join(out, "small.png")
-        with windowed_game(exe) as g:
+        with windowed_game(exe, "--scene", "demo") as g:
             g.ok("step", frames=2)
             a = g.ok("window", width=400, height=712)
             assert (a["width"], a["height"]) == (400, 712), a

@@ -3,25 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "RedeemGoals.h"
 #include "RulesTestEnv.h"
 #include "rules/MysteryItemPresenter.h"
 #include "rules/RedeemPresenter.h"
 
 namespace {
 
-RedeemConfig::ItemMeta Goal(int32_t id, int32_t index, int32_t rewardType, int64_t rewardVal,
-                            int32_t collectTarget, std::string title = "Cash out ${val}") {
-    RedeemConfig::ItemMeta m;
-    m.id = id;
-    m.index = index;
-    m.cardStr = "card" + std::to_string(id);
-    m.title = std::move(title);
-    m.rewardType = rewardType;
-    m.rewardVal = rewardVal;
-    m.collectType = id;
-    m.collectTarget = collectTarget;
-    return m;
-}
+using bqtest::Goal;
 
 class RedeemTest : public bqtest::RulesTest {
   protected:
@@ -184,7 +173,7 @@ TEST_F(RedeemTest, RefusedRequestsTakeNothing) {
     redeem().listener.OnCashOutOk(this, [&] { ++ok; });
 
     // Same goal, same second: there can be no second record, so nothing may be charged.
-    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "a@example.com"), ResultCode::InCooldown);
     EXPECT_EQ(gameData().cash, 150000);
 
     now += 1;
@@ -235,7 +224,7 @@ TEST_F(RedeemTest, ThePaymentAddressNeverReachesTheLogOrTheState) {
     bqtest::LogCapture log;
     gameData().cash = 1000000;
     ASSERT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Ok);
-    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::Error);
+    EXPECT_EQ(redeem().DoRedeem(2, "secret.person@example.com"), ResultCode::InCooldown);
     std::string state = redeem().StateJson().dump();
     EXPECT_NE(log.Text().find("DoRedeem"), std::string::npos) << "the request is logged";
     EXPECT_EQ(log.Text().find("secret.person"), std::string::npos);

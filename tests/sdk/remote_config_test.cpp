@@ -4,8 +4,8 @@
 
 #include "SdkFixture.h"
 #include "engine/platform/Prefs.h"
-#include "sdk/RiskControllerMgr.h"
 #include "rules/CrazyModePresenter.h"
+#include "sdk/RiskControllerMgr.h"
 #include "sdk/SdkHelper.h"
 
 class RemoteConfigTest : public SdkFixture {};
@@ -31,6 +31,10 @@ TEST_F(RemoteConfigTest, LookupsTakeGoodValuesAndFallBackOnBadOnes) {
         {"fraction", R"({"k":1.5})", -7},
         {"object", R"({"k":{"v":1}})", -7},
         {"out of 32-bit range", R"({"k":5000000000})", -7},
+        // Refused before any conversion: these would be undefined or wrap.
+        {"far out of range", R"({"k":1e300})", -7},
+        {"above int64 as a float", R"({"k":-9.3e18})", -7},
+        {"above int64", R"({"k":18446744073709551615})", -7},
     };
     SdkDesktopProxy& sdk = StartDesktop();
     for (const Case& c : cases) {

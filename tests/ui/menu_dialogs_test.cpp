@@ -13,6 +13,7 @@
 #include "engine/gui/GRoot.h"
 #include "engine/gui/UIPackage.h"
 #include "engine/tween/Tween.h"
+#include "real/RealMgr.h"
 #include "rules/AdPresenter.h"
 #include "rules/GamePresenter.h"
 #include "rules/RewardPresenter.h"
@@ -245,6 +246,7 @@ TEST_F(MenuDialogsTest, LanguageListReportsTheChoiceAndKeepsEnglish) {
 }
 
 TEST_F(MenuDialogsTest, RulesOpenAtTheAskedPageAndShowActivityPagesOnlyWithTheActivity) {
+    GameInstructionsDialog::SetActivityOdds(nullptr);  // the activity is off
     auto* d = Open<GameInstructionsDialog>({std::any(static_cast<int>(RuleIndex::GAME_SLOT))});
     ASSERT_TRUE(d->itemDic().count(RuleIndex::GAME_SLOT));
     EXPECT_FALSE(d->itemDic().count(RuleIndex::REAL_SPIN));
@@ -258,23 +260,32 @@ TEST_F(MenuDialogsTest, RulesOpenAtTheAskedPageAndShowActivityPagesOnlyWithTheAc
     EXPECT_EQ(d->scorllList()->scrollPos().y, 0.f);
     d->Close();
     Run(0.3f);
-    // Activity on: each page shows the rows the activity gives, none invented.
-    GameInstructionsDialog::SetActivityOdds([](RuleIndex i) {
-        std::vector<RuleOddsRow> rows;
-        for (int p = 1; p <= 11; ++p)
-            rows.push_back({"Prize " + std::to_string(p), std::to_string(p) + "%",
-                            i == RuleIndex::REAL_SPIN ? "x" : ""});
-        return rows;
-    });
-    d = Open<GameInstructionsDialog>({std::any(static_cast<int>(RuleIndex::REAL_SPIN))});
+
+    // Activity on: one row per configured prize with the chance the draw uses now.
+    RegisterMenuDialogs();  // brings back the activity's own odds
+    ASSERT_TRUE(RealMgr::Instance().FuncController.IsFunOpen());
+    d = Open<GameInstructionsDialog>({std::any(static_cast<int>(RuleIndex::REAL_LUCKY))});
+    ASSERT_TRUE(d->itemDic().count(RuleIndex::REAL_LUCKY));
     ASSERT_TRUE(d->itemDic().count(RuleIndex::REAL_SPIN));
-    GList* list = d->itemDic().at(RuleIndex::REAL_SPIN)->GetChild("list")->asList();
-    ASSERT_EQ(list->numChildren(), 11);
-    GComponent* row1 = list->GetChildAt(1)->asCom();
-    EXPECT_EQ(row1->GetChild("title1")->text(), "Prize 2");
-    EXPECT_EQ(row1->GetChild("title2")->text(), "2%");
-    EXPECT_EQ(row1->GetChild("title3")->text(), "x");
-    EXPECT_EQ(Page(row1, "color"), "2");
+    GList* list = d->itemDic().at(RuleIndex::REAL_LUCKY)->GetChild("list")->asList();
+    const auto& prizes = RealMgr::Instance().GetPrizeInfos();
+    auto odds = RealMgr::Instance().GetPrizeOdds();
+    ASSERT_EQ(list->numChildren(), static_cast<int>(prizes.size()));
+    double shown = 0;
+    int row = 0;
+    for (const auto& [id, info] : prizes) {
+        GComponent* r = list->GetChildAt(row)->asCom();
+        std::string name = info.name;
+        std::replace(name.begin(), name.end(), '\n', ' ');
+        EXPECT_EQ(r->GetChild("title1")->text(), name);
+        EXPECT_EQ(Page(r, "color"), row % 2 == 0 ? "1" : "2");
+        std::string text = r->GetChild("title2")->text();
+        double v = std::stod(text);
+        EXPECT_NEAR(v, odds[id] * 100.0, 0.06) << text;
+        shown += v;
+        ++row;
+    }
+    EXPECT_NEAR(shown, 100.0, 0.6);
     Run(0.5f);
     EXPECT_GT(d->scorllList()->scrollPos().y, 0.f);
 }

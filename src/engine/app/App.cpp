@@ -82,6 +82,10 @@ void App::RunFrame(float dt) {
     // Index walk: callbacks may add entries (they join from the next frame on).
     size_t n = _entries.size();
     for (size_t i = 0; i < n && i < _entries.size(); ++i) {
+        FramePhase ph = _entries[i].phase;
+        if (!_drawEnabled &&
+            (ph == FramePhase::Draw3D || ph == FramePhase::DrawUI || ph == FramePhase::Present))
+            continue;
         if (_entries[i].cb) {
             Callback cb = _entries[i].cb;  // copy: the vector may grow inside
             cb();

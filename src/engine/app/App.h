@@ -65,6 +65,11 @@ class App {
     void RequestQuit() { _quit = true; }
     bool quitRequested() const;
 
+    // Off: frames run without their draw and present phases (a test that only looks at the
+    // last frame of a long run).
+    void SetDrawEnabled(bool on) { _drawEnabled = on; }
+    bool drawEnabled() const { return _drawEnabled; }
+
     void SetTargetFrameRate(int fps) { _options.targetFps = fps; }
     void SetScreenNeverSleep(bool on) { _screenNeverSleep = on; }
     bool screenNeverSleep() const { return _screenNeverSleep; }
@@ -101,6 +106,7 @@ class App {
     bool _quit = false;
     bool _shutDown = false;
     bool _background = false;
+    bool _drawEnabled = true;
     bool _screenNeverSleep = false;
     bool _entriesDirty = false;
 };

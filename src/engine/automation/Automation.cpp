@@ -22,8 +22,41 @@ double NumberField(const nlohmann::json& cmd, const char* key, double fallback) 
     return it->get<double>();
 }
 
-const char* const kBuiltins[] = {"step",       "advance", "tap",     "click", "state", "sdk",
-                                 "screenshot", "quit",    "pointer", "swipe", "text",  "key"};
+}  // namespace
+
+int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, int64_t hi) {
+    const bool fits =
+        v.is_number_unsigned()
+            ? hi >= 0 && v.get<uint64_t>() <= static_cast<uint64_t>(hi)
+            : v.is_number_integer() && v.get<int64_t>() >= lo && v.get<int64_t>() <= hi;
+    if (!fits) {
+        throw AutomationError("\"" + std::string(key) + "\" must be a whole number from " +
+                              std::to_string(lo) + " to " + std::to_string(hi));
+    }
+    return v.get<int64_t>();
+}
+
+namespace {
+
+struct Builtin {
+    const char* name;
+    const char* help;
+};
+const Builtin kBuiltins[] = {
+    {"step", "frames (default 1, 0..1000000): runs that many frames; answers frames run"},
+    {"advance", "seconds (>= 0): runs frames until that much frame time passed"},
+    {"tap", "x, y (window pixels, origin top left): a press and release, then one frame"},
+    {"click", "path (dotted UI path from the root or a dialog class): clicks it"},
+    {"state", "answers state: one value per provider, keys sorted"},
+    {"sdk", "remote values, switch values, addNtpSeconds, sync (the SDK layer)"},
+    {"screenshot", "file (PNG path): saves the window (windowed runs only)"},
+    {"quit", "saves and ends the process with exit code 0"},
+    {"pointer", "phase (began/moved/ended/cancelled), x, y, id (default 0): one raw event"},
+    {"swipe", "x0, y0, x1, y1, frames (default 10): a press, a straight drag, a release"},
+    {"text", "text (UTF-8): typed into the focused text field"},
+    {"key", "key (Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End)"},
+    {"help", "answers commands: every command's name with a line on its fields"},
+};
 
 bool KeyFromName(const std::string& n, Key* k) {
     static const std::pair<const char*, Key> keys[] = {
@@ -49,8 +82,8 @@ float Coord(const nlohmann::json& cmd, const char* key) {
 }
 
 bool IsBuiltin(const std::string& name) {
-    for (const char* b : kBuiltins)
-        if (name == b) return true;
+    for (const Builtin& b : kBuiltins)
+        if (name == b.name) return true;
     return false;
 }
 
@@ -71,16 +104,18 @@ void Automation::RemoveStateProvider(const std::string& key) {
     instance()._providers.erase(key);
 }
 
-void Automation::AddCommand(const std::string& name, Command fn) {
+void Automation::AddCommand(const std::string& name, Command fn, std::string help) {
     if (IsBuiltin(name)) {
         spdlog::error("automation: '{}' is a built-in command and cannot be replaced", name);
         return;
     }
     instance()._commands[name] = std::move(fn);
+    instance()._help[name] = help.empty() ? "(no description given)" : std::move(help);
 }
 
 void Automation::RemoveCommand(const std::string& name) {
     instance()._commands.erase(name);
+    instance()._help.erase(name);
 }
 
 void Automation::SetClickHandler(ClickHandler fn) {
@@ -109,7 +144,7 @@ nlohmann::json Automation::State() {
     return state;
 }
 
-void Automation::RunFrames(long frames) {
+void Automation::RunFrames(long frames, bool drawLastOnly) {
     App& app = App::instance();
     float dt = app.options().fixedDt > 0 ? static_cast<float>(app.options().fixedDt) : _dt;
     for (long i = 0; i < frames && !app.quitRequested(); ++i) {
@@ -117,10 +152,24 @@ void Automation::RunFrames(long frames) {
             app.RequestQuit();
             break;
         }
+        app.SetDrawEnabled(!drawLastOnly || i == frames - 1);
         app.RunFrame(dt);
-        if (app.host()) app.host()->Present();
+        if (app.host() && app.drawEnabled()) app.host()->Present();
     }
+    app.SetDrawEnabled(true);
 }
+
+namespace {
+// "draw": "all" (default) draws every frame; "last" only the final one, for a test that
+// looks at the end of a long run.
+bool DrawLastOnly(const nlohmann::json& cmd) {
+    auto d = cmd.find("draw");
+    if (d == cmd.end()) return false;
+    if (d->is_string() && *d == "all") return false;
+    if (d->is_string() && *d == "last") return true;
+    throw AutomationError("'draw' must be \"all\" or \"last\"");
+}
+}  // namespace
 
 nlohmann::json Automation::Dispatch(const Json& cmd) {
     if (!cmd.is_object()) throw AutomationError("a command is a JSON object");
@@ -135,7 +184,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         if (n < 0 || n > kMaxFrames || n != std::floor(n))
             throw AutomationError("'frames' must be a whole number from 0 to 1000000");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(n));
+        RunFrames(static_cast<long>(n), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "advance") {
         double s = NumberField(cmd, "seconds", -1);
@@ -144,7 +193,7 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         double frames = std::ceil(s / dt - 1e-6);
         if (frames > kMaxFrames) throw AutomationError("'seconds' is too long");
         int64_t before = Time::frameCount();
-        RunFrames(static_cast<long>(frames));
+        RunFrames(static_cast<long>(frames), DrawLastOnly(cmd));
         out["frames"] = Time::frameCount() - before;
     } else if (name == "tap") {
         if (!cmd.contains("x") || !cmd.contains("y")) throw AutomationError("tap needs x and y");
@@ -215,6 +264,13 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         Json r = _click(p->get<std::string>(), cmd);
         if (r.is_object()) out.update(r);
         RunFrames(1);  // the click's handlers run before the answer
+    } else if (name == "help") {
+        Json list = Json::object();
+        for (const Builtin& b : kBuiltins)
+            list[b.name] = b.help;
+        for (const auto& [n, h] : _help)
+            list[n] = h;
+        out["commands"] = std::move(list);
     } else if (name == "state") {
         out["state"] = State();
     } else if (name == "sdk") {
@@ -269,7 +325,7 @@ nlohmann::json Automation::Handle(const std::string& line) {
     Json cmd;
     try {
         cmd = Json::parse(line);
-    } catch (const Json::parse_error& e) {
+    } catch (const Json::exception& e) {  // syntax, and numbers too large for any type
         answer["ok"] = false;
         answer["error"] = std::string("malformed JSON: ") + e.what();
         return answer;
@@ -345,6 +401,7 @@ bool Automation::Pump(int waitMs) {
 void Automation::ResetForTests() {
     _providers.clear();
     _commands.clear();
+    _help.clear();
     _click = nullptr;
     _sdk = nullptr;
     _tap = nullptr;

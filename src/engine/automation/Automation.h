@@ -19,6 +19,10 @@ class AutomationError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The whole number in `v` (field `key` of a command) when it lies within [lo, hi]; else an
+// AutomationError naming the field. Never wraps: 2^32 + 2 is refused, not taken as 2.
+int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, int64_t hi);
+
 // The test driver behind `--automation`: one JSON object per line on stdin, one JSON line
 // answered on stdout for each. Commands carry their name in "cmd":
 //   {"cmd":"step","frames":N}         runs N frames (default 1)
@@ -32,6 +36,7 @@ class AutomationError : public std::runtime_error {
 //   {"cmd":"pointer","phase":"began","x":X,"y":Y[,"id":N]}   one raw pointer event, then a frame
 //   {"cmd":"swipe","x0":..,"y0":..,"x1":..,"y1":..[,"frames":N]}   a press, a drag, a release
 //   {"cmd":"text","text":"abc"}      typed text;  {"cmd":"key","key":"Backspace"}
+//   {"cmd":"help"}                    every command with a line on its fields
 // Every input command runs at least one frame so its effect shows in the next answer.
 // plus every command added with AddCommand. An "id" field is echoed in the answer. Answers are
 // {"ok":true, ...} or {"ok":false,"error":"..."}.
@@ -58,7 +63,8 @@ class Automation {
     static void AddStateProvider(const std::string& key, StateProvider fn);
     static void RemoveStateProvider(const std::string& key);
     // A command of the same name replaces the earlier one; built-in names cannot be replaced.
-    static void AddCommand(const std::string& name, Command fn);
+    // `help` is the one line `{"cmd":"help"}` shows for it: its fields and what it answers.
+    static void AddCommand(const std::string& name, Command fn, std::string help = {});
     static void RemoveCommand(const std::string& name);
     static void SetClickHandler(ClickHandler fn);
     static void SetSdkHandler(SdkHandler fn);
@@ -90,10 +96,11 @@ class Automation {
 
   private:
     Json Dispatch(const Json& cmd);
-    void RunFrames(long frames);
+    void RunFrames(long frames, bool drawLastOnly = false);
 
     std::map<std::string, StateProvider> _providers;
     std::map<std::string, Command> _commands;
+    std::map<std::string, std::string> _help;
     ClickHandler _click;
     SdkHandler _sdk;
     TapHandler _tap;

@@ -214,7 +214,7 @@ PrefabRef Prefab::FromText(const std::string& name, const std::string& text,
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax, and numbers too large for any type
         throw LoadError(file, "", std::string("invalid JSON: ") + e.what());
     }
     return FromJson(name, std::move(j), file);
@@ -254,7 +254,7 @@ std::unique_ptr<Scene> SceneLoader::FromText(const std::string& sceneName, const
     json j;
     try {
         j = json::parse(text);
-    } catch (const json::parse_error& e) {
+    } catch (const json::exception& e) {  // syntax, and numbers too large for any type
         throw LoadError(file, "", std::string("invalid JSON: ") + e.what());
     }
     LoadContext ctx;

@@ -43,6 +43,23 @@ TEST_F(AutomationTest, StepRunsFramesAndAdvanceRunsSeconds) {
     EXPECT_EQ(Run(R"({"cmd":"advance","seconds":0})")["frames"], 0);
 }
 
+TEST_F(AutomationTest, DrawLastRunsEveryFrameButDrawsOnlyTheFinalOne) {
+    int updates = 0, draws = 0, uiDraws = 0;
+    auto& app = engine::App::instance();
+    app.AddCallback(engine::FramePhase::Update, [&] { ++updates; });
+    app.AddCallback(engine::FramePhase::Draw3D, [&] { ++draws; });
+    app.AddCallback(engine::FramePhase::DrawUI, [&] { ++uiDraws; });
+    EXPECT_EQ(Run(R"({"cmd":"advance","seconds":0.5,"draw":"last"})")["frames"], 30);
+    EXPECT_EQ(updates, 30);
+    EXPECT_EQ(draws, 1);
+    EXPECT_EQ(uiDraws, 1);
+    Run(R"({"cmd":"step","frames":3})");  // drawing is back on for later commands
+    EXPECT_EQ(draws, 4);
+    Json bad = Run(R"({"cmd":"step","frames":3,"draw":"some"})");
+    EXPECT_EQ(bad["ok"], false);
+    EXPECT_EQ(updates, 33);  // refused before any frame ran
+}
+
 TEST_F(AutomationTest, StateCollectsProvidersAndSurvivesAThrowingOne) {
     Automation::AddStateProvider("player", [] { return Json{{"coins", 7}}; });
     Automation::AddStateProvider("broken", []() -> Json { throw std::runtime_error("boom"); });

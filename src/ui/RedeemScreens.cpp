@@ -1,0 +1,116 @@
+#include "ui/RedeemScreens.h"
+
+#include <nlohmann/json.hpp>
+
+#include "core/SPlayer.h"
+#include "core/Util.h"
+#include "engine/automation/Automation.h"
+#include "engine/gui/UIPackage.h"
+#include "rules/RedeemPresenter.h"
+#include "rules/RewardPresenter.h"
+#include "ui/CollectInfoDialog.h"
+#include "ui/PaymentAddress.h"
+#include "ui/RedeemDialogs.h"
+#include "ui/SDialogManager.h"
+
+using engine::Automation;
+using engine::AutomationError;
+using Json = nlohmann::json;
+
+namespace {
+
+// What the open redeem screens show. Never the payment address: state answers end up in test
+// logs. The address entry reports only its length and whether it passes.
+Json ScreensState() {
+    SDialogManager& dm = SDialogManager::instance();
+    Json j = Json::object();
+    if (auto* d = dm.GetDialog<RedeemDialog>(); d && d->redeemList()) {
+        Json cards = Json::array();
+        for (const auto& c : d->redeemList()->children()) {
+            if (auto* item = dynamic_cast<RedeemItem*>(c.get()))
+                cards.push_back({{"redeemId", item->redeemId()},
+                                 {"progress", item->showEntry().showCurCollectProgress},
+                                 {"dot", item->dotShown()}});
+        }
+        j["cards"] = cards;
+    }
+    if (auto* d = dm.GetDialog<RedeemPaypalDialog>(); d && d->input()) {
+        const std::string& text = d->input()->text();
+        j["mailInput"] = {{"length", PaymentAddress::CharCount(text)},
+                          {"valid", PaymentAddress::IsValid(text)},
+                          {"submitEnabled", d->submitButton() && d->submitButton()->touchable()}};
+    }
+    if (auto* d = dm.GetDialog<RedeemRecordDialog>(); d && d->redeemList()) {
+        Json records = Json::array();
+        for (const auto& c : d->redeemList()->children()) {
+            if (auto* item = dynamic_cast<RedeemRecordItem*>(c.get()))
+                records.push_back({{"redeemId", item->entity().redeemId},
+                                   {"reward", item->entity().showRewardVal},
+                                   {"time", item->entity().showTime}});
+        }
+        j["history"] = records;
+    }
+    if (auto* d = dm.GetDialog<CollectInfoDialog>()) {
+        j["collection"] = {
+            {"tab", d->selectedTab()}, {"held", d->heldCount()}, {"target", d->targetCount()}};
+    }
+    return j;
+}
+
+int64_t WholeArg(const Json& cmd, const char* key) {
+    auto it = cmd.find(key);
+    if (it == cmd.end()) return 0;
+    if (!it->is_number_integer() || it->get<int64_t>() < 0)
+        throw AutomationError(std::string("\"") + key + "\" must be a whole number of 0 or more");
+    return it->get<int64_t>();
+}
+
+void InstallAutomation() {
+    Automation::AddStateProvider("redeemScreens", ScreensState);
+    // The way the HUD's balance labels open the redeem screen.
+    Automation::AddCommand("showRedeemPage", [](const Json&) {
+        if (!SPlayer::instance().isInitAllPresenter())
+            throw AutomationError("the rules are not running yet");
+        SPlayer::redeem().ShowRedeemPage();
+        return Json{{"opened", SDialogManager::instance().GetDialog<RedeemDialog>() != nullptr}};
+    });
+    // Test mode only, like the test panel's "+Gold" and "+Cash" buttons: credits the balances
+    // ({"gold": n, "cash": units of 1/10,000 dollar}).
+    Automation::AddCommand("addBalance", [](const Json& cmd) {
+        if (!Util::IsTestMode) throw AutomationError("addBalance needs test mode (--dev)");
+        if (!SPlayer::instance().isInitAllPresenter())
+            throw AutomationError("the rules are not running yet");
+        const int64_t gold = WholeArg(cmd, "gold");
+        const int64_t cash = WholeArg(cmd, "cash");
+        RewardPresenter& reward = SPlayer::reward();
+        if (gold > 0) reward.gold(reward.gold() + gold);
+        if (cash > 0) reward.cash(reward.cash() + cash);
+        return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
+    });
+}
+
+}  // namespace
+
+namespace RedeemScreens {
+
+void Register() {
+    SDialogManager& dm = SDialogManager::instance();
+    dm.RegisterClass<RedeemDialog>();
+    dm.RegisterClass<RedeemPaypalDialog>();
+    dm.RegisterClass<CashoutSuccessDialog>();
+    dm.RegisterClass<RedeemRecordDialog>();
+    dm.RegisterClass<RedeemInstructionsDialog>();
+    dm.RegisterClass<CollectInfoDialog>();
+    SPlayer::redeem().openRedeemPage = [] {
+        SDialogManager::instance().OpenDialog<RedeemDialog>();
+    };
+    InstallAutomation();
+}
+
+void BindItemClasses() {
+    engine::UIPackage::BindClassPackage<RedeemItem>(RedeemItem::UI_URL);
+    engine::UIPackage::BindClassPackage<RedeemRecordItem>(RedeemRecordItem::UI_URL);
+    engine::UIPackage::BindClassPackage<CollectShowItem>(CollectShowItem::UI_URL);
+}
+
+}  // namespace RedeemScreens
