@@ -5,6 +5,7 @@
 #include "core/SPlayer.h"
 #include "engine/automation/Automation.h"
 #include "engine/scene/Registry.h"
+#include "rules/CrazyModePresenter.h"
 #include "rules/SlotPresenter.h"
 #include "table/ParticleEffect.h"
 #include "table/SlotBucket.h"
@@ -51,6 +52,8 @@ void RequireRules() {
 nlohmann::json SlotEntryCommand(const nlohmann::json& cmd) {
     RequireRules();
     SlotPresenter& slot = SPlayer::slot();
+    // Scenes without the scene driver (fixtures) never told the rules the table is up.
+    if (slot.bonusIdList().empty()) slot.EnterMainScene();
     if (auto it = cmd.find("result"); it != cmd.end()) {
         if (!it->is_number_integer()) throw AutomationError("\"result\" must be a whole number");
         const int pos = it->get<int>();
@@ -64,6 +67,24 @@ nlohmann::json SlotEntryCommand(const nlohmann::json& cmd) {
     return {{"spinning", slot.isSpinning()},
             {"queued", slot.entityEnterSlotCount()},
             {"targets", slot.bonusResult().targetIdList}};
+}
+
+// Fills the energy bar and starts crazy mode ("on": true, the default) or ends it.
+nlohmann::json CrazyModeCommand(const nlohmann::json& cmd) {
+    RequireRules();
+    bool on = true;
+    if (auto it = cmd.find("on"); it != cmd.end()) {
+        if (!it->is_boolean()) throw AutomationError("\"on\" must be true or false");
+        on = it->get<bool>();
+    }
+    CrazyModePresenter& crazy = SPlayer::crazyMode();
+    if (on) {
+        crazy.energy(CrazyModePresenter::MAX_ENERGY());
+        crazy.EnterCrazyMode();
+    } else {
+        crazy.ExitCrazyMode();
+    }
+    return {{"crazy", crazy.isInCrazyMode}};
 }
 
 }  // namespace
@@ -83,7 +104,12 @@ void RegisterReelsComponents() {
     ComponentRegistry::Register<CameraAdjust>("CameraAdjust");
     if (!done) {
         engine::Automation::AddStateProvider("reels", ReelsState);
-        engine::Automation::AddCommand("slotEntry", SlotEntryCommand);
+        engine::Automation::AddCommand("slotEntry", SlotEntryCommand,
+                                       "result (optional table position, -1 a loss): a coin enters "
+                                       "the slot; answers spinning, queued, targets");
+        engine::Automation::AddCommand("crazyMode", CrazyModeCommand,
+                                       "on (default true): fills the energy bar and starts crazy "
+                                       "mode, or ends it; answers crazy");
     }
     done = true;
 }
