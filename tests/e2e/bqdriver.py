@@ -11,7 +11,7 @@ import threading
 
 class Game:
     def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None,
-                 draw_last=False):
+                 draw_last=False, seed=7):
         """`prefix` holds arguments that come before the game's own (a wrapper's). `data` is a
         data folder to reuse (kept at close); by default a fresh one is made and removed."""
         self.timeout = timeout
@@ -20,8 +20,8 @@ class Game:
         self.draw_last = draw_last
         self.own_data = data is None
         self.data = tempfile.mkdtemp(prefix="bq-e2e-") if data is None else data
-        args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
-                "--fixed-dt", str(1.0 / 60.0)]
+        args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed",
+                                          str(seed), "--fixed-dt", str(1.0 / 60.0)]
         if headless:
             args.append("--headless")
         args += list(extra)
