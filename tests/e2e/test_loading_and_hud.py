@@ -73,6 +73,13 @@ def test_first_launch_reaches_the_table_and_payouts_roll_up(exe):
             assert h["gold"] == s["reward"]["goldString"], (h, s["reward"])
             assert h["flyCash"] == 0 and not h["cashRolling"], h
             assert h["coinCount"] == str(s["game"]["coinCount"]), h
+            # The share icon: the platform's page opens and its reward is only an effect.
+            money = (s["reward"]["gold"], s["reward"]["cash"])
+            assert h["buttons"]["right.fissionBtn"] and h["fissionTitle"] == "$60", h
+            g.ok("click", path="MainSceneUI.right.fissionBtn")
+            g.ok("advance", seconds=0.2)
+            s = g.state()
+            assert (s["reward"]["gold"], s["reward"]["cash"]) == money, "nothing credited"
             g.ok("click", path="MainSceneUI.goldLabel")
             g.ok("click", path="MainSceneUI.settingBtn")
             assert "SettingDialog" in g.state()["ui"]["dialogs"]
@@ -81,6 +88,7 @@ def test_first_launch_reaches_the_table_and_payouts_roll_up(exe):
         clicks = [e for e in analytics(log) if e["name"] == "c_index"]
         assert [c["ebk1"] for c in clicks] == ["3", "1"], clicks
         assert "s_share_icon" in names, "the share icon was shown"
+        assert names.index("s_share_icon") < names.index("c_share_icon"), names
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 
