@@ -61,7 +61,8 @@ def test_dialog_and_tip_over_the_table(exe):
     try:
         plain = os.path.join(out, "plain.png")
         shot = os.path.join(out, "dialog.png")
-        with windowed_game(exe) as g:
+        # The demo table: no HUD, so no tutorial comes up over it on a fresh start.
+        with windowed_game(exe, "--scene", "demo") as g:
             g.ok("step", frames=30)
             g.ok("screenshot", file=plain)
             g.ok("openDialog", dialog="DemoDialog")
