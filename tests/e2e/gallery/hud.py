@@ -1,5 +1,5 @@
-"""The HUD over the table: at the start, mid-game with payouts landing, a rewarded video's ad
-screen, and the crash notice."""
+"""The HUD over the table: at the start, mid-game with payouts landing, in crazy mode, a
+rewarded video's ad screen, and the crash notice."""
 
 
 def _finish_guide(game):
@@ -24,6 +24,23 @@ def shots(gallery):
         game.ok("watchAd", point="VIDEO_SHAKE")
         game.ok("advance", seconds=1.2)
         gallery.shoot(game, "rewarded_ad")
+    # Crazy mode from the developer panel.
+    with gallery.game("--dev") as game:
+        game.ok("advance", seconds=1.0)
+        _finish_guide(game)
+        game.ok("openDialog", dialog="TestModeDialog")
+        game.ok("advance", seconds=0.7)
+        game.ok("click", path="TestModeDialog.list.EnterCrazyMode")
+        game.ok("advance", seconds=0.6)
+        for close in ("TestModeDialog.frame.closeButton", "TestModeDialog.closeButton"):
+            if game.cmd("click", path=close).get("ok"):
+                break
+        game.ok("advance", seconds=0.4)
+        for i in range(8):
+            game.ok("tap", x=140 + (i % 4) * 85, y=500 + (i // 4) * 45)
+            game.ok("advance", seconds=0.25)
+        game.ok("advance", seconds=1.0)
+        gallery.shoot(game, "crazy_mode")
     with gallery.game() as game:
         game.ok("advance", seconds=1.0)
         _finish_guide(game)
