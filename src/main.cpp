@@ -35,6 +35,7 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
+#include "real/RealAutomation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
 #include "table/TableSetup.h"
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    RegisterRealAutomation();
     InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);
