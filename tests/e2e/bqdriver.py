@@ -124,6 +124,17 @@ def windowed_game(exe, *extra, **kw):
     return Game(wrapper[0], *extra, headless=False, prefix=wrapper[1:], **kw)
 
 
+def finish_tutorial(game, x=270, y=480):
+    """On a fresh save the first-run tutorial comes up over the table (and holds it); taps at
+    (x, y) in window pixels take it through. Does nothing when it is not up."""
+    for _ in range(8):
+        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
+            return
+        game.ok("tap", x=x, y=y)
+        game.ok("advance", seconds=0.7)
+    raise AssertionError("the tutorial did not finish")
+
+
 def binary():
     if len(sys.argv) < 2:
         sys.exit("usage: %s path/to/brimquay" % sys.argv[0])

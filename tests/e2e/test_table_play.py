@@ -16,13 +16,17 @@ def settle_taps(g, n, x0=150, dx=60):
     for i in range(n):
         g.ok("tap", x=x0 + (i % 5) * dx, y=560 + (i % 3) * 40)
         g.ok("advance", seconds=0.25)
+        # The HUD's dialogs after game events (slot again, mystery items) hold the table.
+        if g.state()["ui"]["dialogs"]:
+            g.ok("closeDialogs")
 
 
 def test_taps_pay_exactly_what_the_balances_gain(exe):
     log = tempfile.mktemp(prefix="bq-analytics-", suffix=".jsonl")
     try:
-        with bqdriver.Game(exe, "--analytics-log", log) as g:
+        with bqdriver.Game(exe, "--scene", "main", "--analytics-log", log) as g:
             g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
             s0 = g.state()
             gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
             float0 = s0["reward"]["floatGold"]
@@ -51,8 +55,9 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
 
 
 def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
-    with bqdriver.Game(exe) as g:
+    with bqdriver.Game(exe, "--scene", "main") as g:
         g.ok("advance", seconds=0.5)
+        bqdriver.finish_tutorial(g)
         before = g.state()["table"]["onTable"]["GoldCoin"]
         # Reward id 7 is the gold tower.
         spin = g.ok("slotSpin", id=7)
@@ -90,18 +95,26 @@ def snapshot(s):
 def test_quitting_and_starting_again_restores_the_table(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-table-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
             settle_taps(g, 12)
             g.ok("tableSpawn", kind="Chip", value=3, x=1.0, y=1.0, z=-3.5)
             g.ok("tableSpawn", kind="AnimalA", value=2, x=-1.5, y=1.0, z=-3.0)
             g.ok("wallRaise")
             g.ok("advance", seconds=4)
+            # Hold the table (a dialog is up) and let the payouts still flying to the HUD land,
+            # so the balances read here are the ones saved.
+            g.ok("openDialog", dialog="DemoDialog")
+            for _ in range(60):
+                if g.state()["table"]["pendingCredits"] == 0:
+                    break
+                g.ok("advance", seconds=0.1)
             s = g.state()
             before = snapshot(s)
             balances = (s["reward"]["gold"], s["reward"]["cash"], s["game"]["coinCount"])
             walls = [w["pos"] for w in s["table"]["walls"]]
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             after = snapshot(s)
@@ -120,15 +133,16 @@ def test_quitting_and_starting_again_restores_the_table(exe):
 def test_a_killed_game_loses_at_most_the_last_second(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-kill-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
             settle_taps(g, 16)
             g.ok("advance", seconds=3)
             early = g.state()
             g.ok("advance", seconds=1.1)
             late = g.state()
             g.kill()
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             n = len(items(s))

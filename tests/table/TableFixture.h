@@ -24,6 +24,9 @@
 #include "ui/SDialogManager.h"
 
 // A HUD stand-in: a full-screen view with one button.
+// Takes the place of the HUD's behaviours in the table scene.
+class NoHud : public engine::Behaviour {};
+
 class FakeHud : public TableHud {
   public:
     FakeHud() {
@@ -62,6 +65,9 @@ class TableTest : public SdkFixture {
         SPlayer::instance().CheckInit();
         RegisterTableComponents();
         RegisterReelsComponents();
+        // The table scene carries the HUD; these tests see the table alone (FakeHud).
+        engine::ComponentRegistry::Register<NoHud>("MainSceneUI", nullptr);
+        engine::ComponentRegistry::Register<NoHud>("CoinCountShowUI", nullptr);
     }
     void TearDown() override {
         hud.reset();

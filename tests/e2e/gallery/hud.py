@@ -1,19 +1,12 @@
 """The HUD over the table: at the start, mid-game with payouts landing, in crazy mode, a
 rewarded video's ad screen, and the crash notice."""
-
-
-def _finish_guide(game):
-    for _ in range(8):
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            return
-        game.ok("tap", x=270, y=480)
-        game.ok("advance", seconds=0.7)
+import bqdriver
 
 
 def shots(gallery):
     with gallery.game("--ad-seconds", "30") as game:
         game.ok("advance", seconds=1.0)
-        _finish_guide(game)
+        bqdriver.finish_tutorial(game)
         game.ok("advance", seconds=0.5)
         gallery.shoot(game, "start")
         for i in range(16):
@@ -27,7 +20,7 @@ def shots(gallery):
     # Crazy mode from the developer panel.
     with gallery.game("--dev") as game:
         game.ok("advance", seconds=1.0)
-        _finish_guide(game)
+        bqdriver.finish_tutorial(game)
         game.ok("openDialog", dialog="TestModeDialog")
         game.ok("advance", seconds=0.7)
         game.ok("click", path="TestModeDialog.list.EnterCrazyMode")
@@ -43,7 +36,7 @@ def shots(gallery):
         gallery.shoot(game, "crazy_mode")
     with gallery.game() as game:
         game.ok("advance", seconds=1.0)
-        _finish_guide(game)
+        bqdriver.finish_tutorial(game)
         game.ok("openDialog", dialog="CrashNoticeDialog",
                 args=["Brimquay closed unexpectedly last time. A crash report was saved to "
                       "/home/player/.local/share/brimquay/crashes/crash-1766600000-4242.txt",
