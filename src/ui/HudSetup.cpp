@@ -77,13 +77,16 @@ void Install() {
     engine::Automation::AddStateProvider("hud", HudState);
     // {"cmd":"closeDialogs"}: closes every open dialog, as if the player had closed each (long
     // plays of the table let the HUD's dialogs come and go).
-    engine::Automation::AddCommand("closeDialogs", [](const nlohmann::json&) {
-        SDialogManager& dm = SDialogManager::instance();
-        const std::vector<std::string> names = dm.openDialogNames();
-        for (const std::string& n : names)
-            if (SDialog* d = dm.GetDialogByName(n)) d->Close();
-        return nlohmann::json{{"closed", names}};
-    });
+    engine::Automation::AddCommand(
+        "closeDialogs",
+        [](const nlohmann::json&) {
+            SDialogManager& dm = SDialogManager::instance();
+            const std::vector<std::string> names = dm.openDialogNames();
+            for (const std::string& n : names)
+                if (SDialog* d = dm.GetDialogByName(n)) d->Close();
+            return nlohmann::json{{"closed", names}};
+        },
+        "closes every open dialog as the player would; answers \"closed\": their names");
 }
 
 void Uninstall() {
