@@ -48,7 +48,8 @@ def shots(gallery):
         game.ok("advance", seconds=0.8)
         gallery.shoot(game, "history")
 
-    with gallery.game("--dev") as game:
+    # The demo table has no HUD to take the items off the wait list into its dialog.
+    with gallery.game("--dev", "--scene", "demo") as game:
         game.ok("step", frames=30)
         for t, flag in ((2, 1), (2, 4), (2, 7), (1, 2), (1, 5), (0, 0), (0, 0), (3, 0)):
             game.ok("mysteryReward", type=t, flagIndex=flag)
