@@ -57,7 +57,7 @@ Json OffersState() {
                                   {"chipId", d->chipId()},
                                   {"animalId", d->animalId()},
                                   {"isNew", d->isNew()},
-                                  {"taken", d->hadRewardTheItem}};
+                                  {"taken", d->hadRewardTheItem()}};
     }
     return j;
 }

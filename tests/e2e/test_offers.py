@@ -25,11 +25,9 @@ def dialogs(g):
 
 
 def open_coin_offer(g):
-    """A tap on the table with no coins left opens the offer (once the table handles taps);
-    until then the offer is opened by name."""
+    """A tap on the table with no coins left opens the offer."""
     g.ok("tap", x=270, y=600)
-    if "ObtainCoinDialog" not in dialogs(g):
-        g.ok("openDialog", dialog="ObtainCoinDialog")
+    assert dialogs(g) == ["ObtainCoinDialog"], dialogs(g)
     g.ok("advance", seconds=0.7)
     return g.state()["offers"]["ObtainCoinDialog"]["page"]
 
@@ -101,16 +99,21 @@ def test_a_simulated_ad_rewards_once_after_it_played(exe):
 def test_shake_and_walls_act_on_the_table(exe):
     with bqdriver.Game(exe) as g:
         g.ok("step", frames=5)
+        gold_coins = g.state()["table"]["onTable"]["GoldCoin"]
         g.ok("openDialog", dialog="ShakeDialog")
         g.ok("advance", seconds=0.7)
         g.ok("click", path="ShakeDialog.freeBtn")
         g.ok("openDialog", dialog="WallDialog")
         g.ok("advance", seconds=0.7)
         g.ok("click", path="WallDialog.freeBtn")
-        g.ok("advance", seconds=0.5)
+        g.ok("advance", seconds=1.5)
         assert dialogs(g) == []
-        hand = g.state()["pusherHand"]
+        state = g.state()
+        hand, table = state["pusherHand"], state["table"]
         assert hand["isShakeWorldInCD"] and hand["isWallRaiseUp"], hand
+        # The shake drops its big coin onto the pile; the side walls are up.
+        assert table["onTable"]["GoldCoin"] == gold_coins + 1, table["onTable"]
+        assert table["wallTweenPos"] == 1.0, table["wallTweenPos"]
         cd, wall = hand["shakeWorldCD"], hand["wallRaiseUpTime"]
         g.ok("advance", seconds=3)
         hand = g.state()["pusherHand"]
@@ -123,6 +126,7 @@ def test_shake_and_walls_act_on_the_table(exe):
         g.ok("click", path="ShakeDialog.m_btnCost")
         assert g.state()["reward"]["gold"] == 60000
         assert g.state()["ui"]["tips"] >= 1
+        assert g.state()["table"]["onTable"]["GoldCoin"] == gold_coins + 1
 
 
 def test_reward_dialogs_credit_once_and_report(exe):
