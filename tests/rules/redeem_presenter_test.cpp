@@ -3,25 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "RedeemGoals.h"
 #include "RulesTestEnv.h"
 #include "rules/MysteryItemPresenter.h"
 #include "rules/RedeemPresenter.h"
 
 namespace {
 
-RedeemConfig::ItemMeta Goal(int32_t id, int32_t index, int32_t rewardType, int64_t rewardVal,
-                            int32_t collectTarget, std::string title = "Cash out ${val}") {
-    RedeemConfig::ItemMeta m;
-    m.id = id;
-    m.index = index;
-    m.cardStr = "card" + std::to_string(id);
-    m.title = std::move(title);
-    m.rewardType = rewardType;
-    m.rewardVal = rewardVal;
-    m.collectType = id;
-    m.collectTarget = collectTarget;
-    return m;
-}
+using bqtest::Goal;
 
 class RedeemTest : public bqtest::RulesTest {
   protected:

@@ -11,6 +11,7 @@
 #include "engine/gui/UIPackage.h"
 #include "engine/platform/Time.h"
 #include "engine/tween/Tween.h"
+#include "rules/RedeemGoals.h"
 #include "rules/RedeemPresenter.h"
 #include "rules/RulesTestEnv.h"
 #include "sdk/GameTagHelper.h"
@@ -21,20 +22,6 @@
 #include "ui/SGameUIManager.h"
 
 namespace bqtest {
-
-inline RedeemConfig::ItemMeta Goal(int32_t id, int32_t index, int32_t rewardType, int64_t rewardVal,
-                                   int32_t collectTarget, std::string title) {
-    RedeemConfig::ItemMeta m;
-    m.id = id;
-    m.index = index;
-    m.cardStr = "card" + std::to_string(id);
-    m.title = std::move(title);
-    m.rewardType = rewardType;
-    m.rewardVal = rewardVal;
-    m.collectType = id;
-    m.collectTarget = collectTarget;
-    return m;
-}
 
 class RedeemScreensTest : public RulesTest {
   protected:

@@ -277,6 +277,8 @@ TEST_F(RedeemDialogsTest, ButtonsOfTheScreensOpenAndCloseWhatTheySay) {
     ASSERT_TRUE(Click(Child(info, "m_btnContactUs")));
     Run(0.5f);
     EXPECT_EQ(Dialog<RedeemInstructionsDialog>(), nullptr);
+    EXPECT_EQ(SdkMgr::Instance().desktop()->openedLinks(),
+              std::vector<std::string>{SdkDesktopProxy::FEEDBACK_MAIL});
     ASSERT_TRUE(Click(Child(d, "m_btnRecord")));
     Run(0.6f);
     ASSERT_NE(Dialog<RedeemRecordDialog>(), nullptr);
