@@ -399,13 +399,13 @@ void MysteryItemDialog::Progress(bool tween) {
 void MysteryItemDialog::InitTouchListener() {
     AddButtonClick("getBtn", [this] { TakeItem(); });
     AddButtonClick("noThanksBtn", [this] {
-        if (!_hadRewardTheItem) Close();
+        if (!hadRewardTheItem) Close();
     });
 }
 
 void MysteryItemDialog::TakeItem() {
-    if (_hadRewardTheItem || !isOpen) return;
-    _hadRewardTheItem = true;
+    if (hadRewardTheItem || !isOpen) return;
+    hadRewardTheItem = true;
     MysteryItemPresenter& mystery = SPlayer::mysteryItem();
     // Reports the collection event with the count before adding, then adds the item.
     switch (_itemType) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "core/GameTypes.h"
-#include "ui/MainSceneUI.h"
 #include "ui/OfferDialogs.h"
 #include "ui/SlipLayer.h"
 
@@ -76,7 +75,7 @@ class CrazyRewardDialog : public VideoOfferDialog {
 // index (int32_t or int64_t: the chip or animal id, 0 or less when the item has none). An id
 // that is not a valid chip or animal id (a corrupt saved table item) is replaced by a drawn
 // valid one before anything is counted. Opened without a drawable type it logs and closes.
-class MysteryItemDialog : public SDialog, public MysteryItemOutcome {
+class MysteryItemDialog : public SDialog {
   public:
     void InitData(const DialogArgs& args) override;
     void OnInit() override;
@@ -86,7 +85,7 @@ class MysteryItemDialog : public SDialog, public MysteryItemOutcome {
     void InitTouchListener() override;
 
     // Read by the HUD when the dialog closed: the player took the item.
-    bool hadRewardTheItem() const override { return _hadRewardTheItem; }
+    bool hadRewardTheItem = false;
     MysteryItemType itemType() const { return _itemType; }
     int flagIndex() const { return _flagIndex; }
     int chipId() const { return _chipId; }
@@ -98,7 +97,6 @@ class MysteryItemDialog : public SDialog, public MysteryItemOutcome {
     void TakeItem();
     void FlyIcon(engine::GObject* icon, float scale);
 
-    bool _hadRewardTheItem = false;
     MysteryItemType _itemType = MysteryItemType::Invalid;
     int _flagIndex = 0;
     int _animalId = 0;

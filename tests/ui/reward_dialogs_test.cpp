@@ -157,7 +157,7 @@ TEST_F(RewardDialogsTest, MysteryIdsAreCheckedBeforeCounting) {
         Tap(d, "getBtn");
         EXPECT_EQ(mystery.GetChipCount(id), before + 1);
         EXPECT_EQ(Events("get_counter").size(), 1u);
-        EXPECT_TRUE(d->hadRewardTheItem());
+        EXPECT_TRUE(d->hadRewardTheItem);
         EXPECT_FALSE(d->isOpen);
         Run(2.f);
     }
