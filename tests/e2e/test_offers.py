@@ -178,6 +178,17 @@ def test_reward_dialogs_credit_once_and_report(exe):
             g.ok("advance", seconds=1.5)
             assert g.state()["mysteryItem"]["chipCollectCount"] == 1
 
+            # A chip reaching the reward area: the HUD queues its dialog with the saved id.
+            g.ok("mysteryReward", type=1, flagIndex=3)
+            g.ok("advance", seconds=1.6)
+            assert dialogs(g) == ["MysteryItemDialog"], dialogs(g)
+            shown = g.state()["offers"]["MysteryItemDialog"]
+            assert (shown["page"], shown["chipId"]) == ("chip", 3), shown
+            g.ok("advance", seconds=3.2)  # the decline shows after 3 s
+            g.ok("click", path="MysteryItemDialog.noThanksBtn")
+            g.ok("advance", seconds=1.0)
+            assert g.state()["mysteryItem"]["chipCollectCount"] == 1  # declined: nothing added
+
             g.ok("openDialog", dialog="SlotAgainDialog")
             g.ok("advance", seconds=2.5)
             g.ok("click", path="SlotAgainDialog.freeBtn")
