@@ -104,8 +104,12 @@ void RegisterReelsComponents() {
     ComponentRegistry::Register<CameraAdjust>("CameraAdjust");
     if (!done) {
         engine::Automation::AddStateProvider("reels", ReelsState);
-        engine::Automation::AddCommand("slotEntry", SlotEntryCommand);
-        engine::Automation::AddCommand("crazyMode", CrazyModeCommand);
+        engine::Automation::AddCommand("slotEntry", SlotEntryCommand,
+                                       "result (optional table position, -1 a loss): a coin enters "
+                                       "the slot; answers spinning, queued, targets");
+        engine::Automation::AddCommand("crazyMode", CrazyModeCommand,
+                                       "on (default true): fills the energy bar and starts crazy "
+                                       "mode, or ends it; answers crazy");
     }
     done = true;
 }

@@ -65,46 +65,58 @@ float Num(const Json& cmd, const char* key, float fallback) {
 void InstallTableAutomation() {
     using engine::Automation;
     // Tester commands: they put the table into a situation; payouts still go through the rules.
-    Automation::AddCommand("tableSpawn", [](const Json& cmd) {
-        MainScene& scene = RequireTable();
-        EntityType kind = KindArg(cmd);
-        int value = static_cast<int>(Num(cmd, "value", 0));
-        glm::vec3 p(Num(cmd, "x", 0), Num(cmd, "y", 1.5f), Num(cmd, "z", 0));
-        int count = std::clamp(static_cast<int>(Num(cmd, "count", 1)), 1, 500);
-        for (int i = 0; i < count; ++i) {
-            glm::vec3 q = p + glm::vec3((i % 6) * 0.95f, (i / 36) * 0.15f, ((i / 6) % 6) * -0.95f);
-            if (!scene.spawnManager().CreateEntity(kind, value, q))
-                throw AutomationError("the table cannot make that item");
-        }
-        return Json{{"items", scene.entities().size()}};
-    });
-    Automation::AddCommand("slotSpin", [](const Json& cmd) {
-        RequireTable();
-        SlotPresenter& slot = SPlayer::slot();
-        slot.nextSlotBonusId = static_cast<int32_t>(Num(cmd, "id", 0));
-        bool started = slot.StartSpin(0);
-        return Json{{"started", started}, {"result", slot.bonusResult().ToJson()}};
-    });
-    Automation::AddCommand("slotFinish", [](const Json&) {
-        RequireTable();
-        SlotPresenter& slot = SPlayer::slot();
-        if (!slot.isSpinning()) throw AutomationError("the slot machine is not spinning");
-        slot.OnSpinFinish();
-        return Json{{"result", slot.bonusResult().ToJson()}};
-    });
-    Automation::AddCommand("crazyMode", [](const Json&) {
-        RequireTable();
-        SPlayer::crazyMode().EnterCrazyMode();
-        return Json{{"isInCrazyMode", SPlayer::crazyMode().isInCrazyMode}};
-    });
-    Automation::AddCommand("wallRaise", [](const Json&) {
-        RequireTable();
-        return Json{{"result", ToString(SPlayer::pusherHand().WallRaiseUp())}};
-    });
-    Automation::AddCommand("tableShake", [](const Json&) {
-        RequireTable();
-        return Json{{"result", ToString(SPlayer::pusherHand().ShakeWorld())}};
-    });
+    Automation::AddCommand(
+        "tableSpawn",
+        [](const Json& cmd) {
+            MainScene& scene = RequireTable();
+            EntityType kind = KindArg(cmd);
+            int value = static_cast<int>(Num(cmd, "value", 0));
+            glm::vec3 p(Num(cmd, "x", 0), Num(cmd, "y", 1.5f), Num(cmd, "z", 0));
+            int count = std::clamp(static_cast<int>(Num(cmd, "count", 1)), 1, 500);
+            for (int i = 0; i < count; ++i) {
+                glm::vec3 q =
+                    p + glm::vec3((i % 6) * 0.95f, (i / 36) * 0.15f, ((i / 6) % 6) * -0.95f);
+                if (!scene.spawnManager().CreateEntity(kind, value, q))
+                    throw AutomationError("the table cannot make that item");
+            }
+            return Json{{"items", scene.entities().size()}};
+        },
+        "kind (item kind name), value, x, y, z, count (1..500): puts items on the table; answers "
+        "items");
+    Automation::AddCommand(
+        "slotSpin",
+        [](const Json& cmd) {
+            RequireTable();
+            SlotPresenter& slot = SPlayer::slot();
+            slot.nextSlotBonusId = static_cast<int32_t>(Num(cmd, "id", 0));
+            bool started = slot.StartSpin(0);
+            return Json{{"started", started}, {"result", slot.bonusResult().ToJson()}};
+        },
+        "id (forced reward id, 0 none): starts a spin at once; answers started, result");
+    Automation::AddCommand(
+        "slotFinish",
+        [](const Json&) {
+            RequireTable();
+            SlotPresenter& slot = SPlayer::slot();
+            if (!slot.isSpinning()) throw AutomationError("the slot machine is not spinning");
+            slot.OnSpinFinish();
+            return Json{{"result", slot.bonusResult().ToJson()}};
+        },
+        "ends the running spin now; answers result");
+    Automation::AddCommand(
+        "wallRaise",
+        [](const Json&) {
+            RequireTable();
+            return Json{{"result", ToString(SPlayer::pusherHand().WallRaiseUp())}};
+        },
+        "raises the side walls through the rules; answers result");
+    Automation::AddCommand(
+        "tableShake",
+        [](const Json&) {
+            RequireTable();
+            return Json{{"result", ToString(SPlayer::pusherHand().ShakeWorld())}};
+        },
+        "shakes the table through the rules; answers result");
 }
 
 namespace {

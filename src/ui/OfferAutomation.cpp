@@ -81,54 +81,62 @@ void InstallAutomation() {
     using engine::Automation;
     // {"cmd":"setBalances","gold":50000,"cash":20000,"coins":0}: any of the three; a tester's
     // shortcut to the states the offers are about.
-    Automation::AddCommand("setBalances", [](const Json& cmd) {
-        if (!SPlayer::instance().isInitAllPresenter())
-            throw AutomationError("the rules are not running yet");
-        RewardPresenter& reward = SPlayer::reward();
-        GamePresenter& game = SPlayer::game();
-        if (cmd.contains("gold")) reward.gold(NonNegative(cmd, "gold"));
-        if (cmd.contains("cash")) reward.cash(NonNegative(cmd, "cash"));
-        if (cmd.contains("coins")) {
-            const int64_t want = NonNegative(cmd, "coins");
-            const int have = game.coinCount();
-            if (want > have) game.AddCoinCount(static_cast<int>(want - have));
-            if (want < have) game.CostCoinCount(have - static_cast<int>(want));
-        }
-        return Json{{"gold", reward.gold()}, {"cash", reward.cash()}, {"coins", game.coinCount()}};
-    });
+    Automation::AddCommand(
+        "setBalances",
+        [](const Json& cmd) {
+            if (!SPlayer::instance().isInitAllPresenter())
+                throw AutomationError("the rules are not running yet");
+            RewardPresenter& reward = SPlayer::reward();
+            GamePresenter& game = SPlayer::game();
+            if (cmd.contains("gold")) reward.gold(NonNegative(cmd, "gold"));
+            if (cmd.contains("cash")) reward.cash(NonNegative(cmd, "cash"));
+            if (cmd.contains("coins")) {
+                const int64_t want = NonNegative(cmd, "coins");
+                const int have = game.coinCount();
+                if (want > have) game.AddCoinCount(static_cast<int>(want - have));
+                if (want < have) game.CostCoinCount(have - static_cast<int>(want));
+            }
+            return Json{
+                {"gold", reward.gold()}, {"cash", reward.cash()}, {"coins", game.coinCount()}};
+        },
+        "gold, cash, coins (whole numbers, each optional): sets the balances; answers them");
     // {"cmd":"addAdCounts","point":"VIDEO_SHAKE","free":1,"plays":49,"buys":1}: raises today's
     // counts of a feature placement as its uses would, without the grants (the screens'
     // pages for any day); an open offer shows its new page at once.
-    Automation::AddCommand("addAdCounts", [](const Json& cmd) {
-        if (!SPlayer::instance().isInitAllPresenter())
-            throw AutomationError("the rules are not running yet");
-        const std::string name = cmd.value("point", std::string());
-        const AdPointId* p = nullptr;
-        for (const AdPointId* c :
-             {&AdPointId::VIDEO_SHAKE, &AdPointId::VIDEO_WALL, &AdPointId::VIDEO_OBTAIN_COIN})
-            if (c->name() == name) p = c;
-        if (!p)
-            throw AutomationError(
-                "addAdCounts: \"point\" must be VIDEO_SHAKE, VIDEO_WALL or VIDEO_OBTAIN_COIN");
-        AdPresenter& ad = SPlayer::ad();
-        for (const char* key : {"free", "plays", "buys"}) {
-            if (!cmd.contains(key)) continue;
-            const auto n = static_cast<int32_t>(std::min<int64_t>(NonNegative(cmd, key), 1000));
-            if (std::string(key) == "free") ad.AddAdUseFreeCount(*p, n);
-            if (std::string(key) == "plays") ad.AddAdPlayCount(*p, n);
-            if (std::string(key) == "buys") ad.AddAdBuyCount(*p, n);
-        }
-        // Open offers follow at once, as the next second's tick would have them.
-        SDialogManager& dm = SDialogManager::instance();
-        if (auto* d = dm.GetDialog<ShakeDialog>()) d->Refresh();
-        if (auto* d = dm.GetDialog<WallDialog>()) d->Refresh();
-        if (auto* d = dm.GetDialog<ObtainCoinDialog>()) d->Refresh(false);
-        const AdPresenter::ValidAdCountResult r = ad.GetValidAdCountResult(*p);
-        return Json{{"freeCount", r.freeCount},
-                    {"remainTotal", r.remainTotal},
-                    {"validAdCount", r.validAdCount},
-                    {"validBuyCount", r.validBuyCount}};
-    });
+    Automation::AddCommand(
+        "addAdCounts",
+        [](const Json& cmd) {
+            if (!SPlayer::instance().isInitAllPresenter())
+                throw AutomationError("the rules are not running yet");
+            const std::string name = cmd.value("point", std::string());
+            const AdPointId* p = nullptr;
+            for (const AdPointId* c :
+                 {&AdPointId::VIDEO_SHAKE, &AdPointId::VIDEO_WALL, &AdPointId::VIDEO_OBTAIN_COIN})
+                if (c->name() == name) p = c;
+            if (!p)
+                throw AutomationError(
+                    "addAdCounts: \"point\" must be VIDEO_SHAKE, VIDEO_WALL or VIDEO_OBTAIN_COIN");
+            AdPresenter& ad = SPlayer::ad();
+            for (const char* key : {"free", "plays", "buys"}) {
+                if (!cmd.contains(key)) continue;
+                const auto n = static_cast<int32_t>(std::min<int64_t>(NonNegative(cmd, key), 1000));
+                if (std::string(key) == "free") ad.AddAdUseFreeCount(*p, n);
+                if (std::string(key) == "plays") ad.AddAdPlayCount(*p, n);
+                if (std::string(key) == "buys") ad.AddAdBuyCount(*p, n);
+            }
+            // Open offers follow at once, as the next second's tick would have them.
+            SDialogManager& dm = SDialogManager::instance();
+            if (auto* d = dm.GetDialog<ShakeDialog>()) d->Refresh();
+            if (auto* d = dm.GetDialog<WallDialog>()) d->Refresh();
+            if (auto* d = dm.GetDialog<ObtainCoinDialog>()) d->Refresh(false);
+            const AdPresenter::ValidAdCountResult r = ad.GetValidAdCountResult(*p);
+            return Json{{"freeCount", r.freeCount},
+                        {"remainTotal", r.remainTotal},
+                        {"validAdCount", r.validAdCount},
+                        {"validBuyCount", r.validBuyCount}};
+        },
+        "point (placement name), free, plays, buys (counts to add today): raises the ad counters; "
+        "answers the counts");
     Automation::AddStateProvider("offers", OffersState);
 }
 

@@ -68,25 +68,33 @@ int64_t WholeArg(const Json& cmd, const char* key) {
 void InstallAutomation() {
     Automation::AddStateProvider("redeemScreens", ScreensState);
     // The way the HUD's balance labels open the redeem screen.
-    Automation::AddCommand("showRedeemPage", [](const Json&) {
-        if (!SPlayer::instance().isInitAllPresenter())
-            throw AutomationError("the rules are not running yet");
-        SPlayer::redeem().ShowRedeemPage();
-        return Json{{"opened", SDialogManager::instance().GetDialog<RedeemDialog>() != nullptr}};
-    });
+    Automation::AddCommand(
+        "showRedeemPage",
+        [](const Json&) {
+            if (!SPlayer::instance().isInitAllPresenter())
+                throw AutomationError("the rules are not running yet");
+            SPlayer::redeem().ShowRedeemPage();
+            return Json{
+                {"opened", SDialogManager::instance().GetDialog<RedeemDialog>() != nullptr}};
+        },
+        "opens the redeem screen as the balance labels do; answers opened");
     // Test mode only, like the test panel's "+Gold" and "+Cash" buttons: credits the balances
     // ({"gold": n, "cash": units of 1/10,000 dollar}).
-    Automation::AddCommand("addBalance", [](const Json& cmd) {
-        if (!Util::IsTestMode) throw AutomationError("addBalance needs test mode (--dev)");
-        if (!SPlayer::instance().isInitAllPresenter())
-            throw AutomationError("the rules are not running yet");
-        const int64_t gold = WholeArg(cmd, "gold");
-        const int64_t cash = WholeArg(cmd, "cash");
-        RewardPresenter& reward = SPlayer::reward();
-        if (gold > 0) reward.gold(reward.gold() + gold);
-        if (cash > 0) reward.cash(reward.cash() + cash);
-        return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
-    });
+    Automation::AddCommand(
+        "addBalance",
+        [](const Json& cmd) {
+            if (!Util::IsTestMode) throw AutomationError("addBalance needs test mode (--dev)");
+            if (!SPlayer::instance().isInitAllPresenter())
+                throw AutomationError("the rules are not running yet");
+            const int64_t gold = WholeArg(cmd, "gold");
+            const int64_t cash = WholeArg(cmd, "cash");
+            RewardPresenter& reward = SPlayer::reward();
+            if (gold > 0) reward.gold(reward.gold() + gold);
+            if (cash > 0) reward.cash(reward.cash() + cash);
+            return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
+        },
+        "gold, cash (whole numbers >= 0), test mode only: credits the balances; answers gold, "
+        "cash");
 }
 
 }  // namespace

@@ -230,6 +230,26 @@ void InstallAutomation() {
             return nlohmann::json{{"opened", name}, {"isOpen", d->isOpen}};
         },
         "dialog (class name), args (strings, numbers, booleans): opens it; answers isOpen");
+    // Tests that play the table close what pops up (the rating request, a reward) the way a
+    // player's close button would.
+    Automation::AddCommand(
+        "closeDialog",
+        [](const nlohmann::json& cmd) {
+            SDialogManager& m = SDialogManager::instance();
+            std::vector<std::string> names;
+            if (cmd.contains("dialog")) {
+                if (!cmd["dialog"].is_string()) throw AutomationError("'dialog' must be a name");
+                names.push_back(cmd["dialog"].get<std::string>());
+                if (!m.GetDialogByName(names.back()))
+                    throw AutomationError("no open dialog " + names.back());
+            } else {
+                names = m.openDialogNames();
+            }
+            for (const auto& n : names)
+                if (SDialog* d = m.GetDialogByName(n)) d->Close();
+            return nlohmann::json{{"closed", names}};
+        },
+        "dialog (class name, optional): closes it, or every open dialog; answers closed");
     Automation::AddCommand(
         "showTips",
         [](const nlohmann::json& cmd) {

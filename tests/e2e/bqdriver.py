@@ -73,6 +73,16 @@ class Game:
     def state(self):
         return self.ok("state")["state"]
 
+    def pass_tutorial(self, limit=8):
+        """A first run opens the tutorial over the table (and pauses it); taps take it through.
+        Does nothing when it is not up."""
+        for _ in range(limit):
+            if "GuideDialog" not in self.state()["ui"]["dialogs"]:
+                return
+            self.ok("tap", x=270, y=480)
+            self.ok("advance", seconds=0.7)
+        raise AssertionError("the tutorial did not finish")
+
     def close(self):
         try:
             if self.proc.poll() is None:

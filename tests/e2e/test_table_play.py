@@ -16,13 +16,16 @@ def settle_taps(g, n, x0=150, dx=60):
     for i in range(n):
         g.ok("tap", x=x0 + (i % 5) * dx, y=560 + (i % 3) * 40)
         g.ok("advance", seconds=0.25)
+        if i % 10 == 9:
+            g.ok("closeDialog")  # a rating request or a reward may pop up and pause the table
 
 
 def test_taps_pay_exactly_what_the_balances_gain(exe):
     log = tempfile.mktemp(prefix="bq-analytics-", suffix=".jsonl")
     try:
-        with bqdriver.Game(exe, "--analytics-log", log) as g:
+        with bqdriver.Game(exe, "--scene", "main", "--analytics-log", log) as g:
             g.ok("advance", seconds=0.5)
+            g.pass_tutorial()
             s0 = g.state()
             gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
             float0 = s0["reward"]["floatGold"]
@@ -51,8 +54,9 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
 
 
 def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
-    with bqdriver.Game(exe) as g:
+    with bqdriver.Game(exe, "--scene", "main") as g:
         g.ok("advance", seconds=0.5)
+        g.pass_tutorial()
         before = g.state()["table"]["onTable"]["GoldCoin"]
         # Reward id 7 is the gold tower.
         spin = g.ok("slotSpin", id=7)
@@ -90,18 +94,23 @@ def snapshot(s):
 def test_quitting_and_starting_again_restores_the_table(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-table-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
+            g.pass_tutorial()
             settle_taps(g, 12)
             g.ok("tableSpawn", kind="Chip", value=3, x=1.0, y=1.0, z=-3.5)
             g.ok("tableSpawn", kind="AnimalA", value=2, x=-1.5, y=1.0, z=-3.0)
             g.ok("wallRaise")
             g.ok("advance", seconds=4)
+            # A dialog pauses the table; the coins already flying to the balance land.
+            g.ok("openDialog", dialog="SettingDialog")
+            g.ok("advance", seconds=3)
             s = g.state()
+            assert s["table"]["pendingCredits"] == 0, s["table"]
             before = snapshot(s)
             balances = (s["reward"]["gold"], s["reward"]["cash"], s["game"]["coinCount"])
             walls = [w["pos"] for w in s["table"]["walls"]]
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             after = snapshot(s)
@@ -120,15 +129,16 @@ def test_quitting_and_starting_again_restores_the_table(exe):
 def test_a_killed_game_loses_at_most_the_last_second(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-kill-")
     try:
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
+            g.pass_tutorial()
             settle_taps(g, 16)
             g.ok("advance", seconds=3)
             early = g.state()
             g.ok("advance", seconds=1.1)
             late = g.state()
             g.kill()
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             n = len(items(s))

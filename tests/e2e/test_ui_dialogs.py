@@ -12,7 +12,7 @@ from bqdriver import windowed_game  # noqa: E402
 
 
 def test_dialog_clicks_headless(exe):
-    with bqdriver.Game(exe) as g:
+    with bqdriver.Game(exe, "--scene", "demo") as g:
         g.ok("step", frames=2)
         ui = g.state()["ui"]
         assert ui["dialogs"] == [] and ui["hasAnyDialog"] is False, ui
@@ -61,7 +61,7 @@ def test_dialog_and_tip_over_the_table(exe):
     try:
         plain = os.path.join(out, "plain.png")
         shot = os.path.join(out, "dialog.png")
-        with windowed_game(exe) as g:
+        with windowed_game(exe, "--scene", "demo") as g:
             g.ok("step", frames=30)
             g.ok("screenshot", file=plain)
             g.ok("openDialog", dialog="DemoDialog")

@@ -18,8 +18,8 @@
 #include "rules/RewardPresenter.h"
 #include "sdk/SdkFixture.h"
 #include "table/MainScene.h"
-#include "table/TableHud.h"
 #include "table/ReelsComponents.h"
+#include "table/TableHud.h"
 #include "table/TableSetup.h"
 #include "ui/SDialogManager.h"
 
@@ -47,6 +47,13 @@ class FakeHud : public TableHud {
     std::shared_ptr<engine::GComponent> button;
 };
 
+// The scene's HUD object belongs to the UI layer; the table's tests give its components a
+// stand-in that does nothing, and use FakeHud instead.
+class HudComponentStandIn : public engine::Behaviour {
+  public:
+    static void Describe(engine::TypeBuilder<HudComponentStandIn>&) {}
+};
+
 class TableTest : public SdkFixture {
   protected:
     void SetUp() override {
@@ -62,6 +69,8 @@ class TableTest : public SdkFixture {
         SPlayer::instance().CheckInit();
         RegisterTableComponents();
         RegisterReelsComponents();
+        engine::ComponentRegistry::Register<HudComponentStandIn>("MainSceneUI");
+        engine::ComponentRegistry::Register<HudComponentStandIn>("CoinCountShowUI");
     }
     void TearDown() override {
         hud.reset();
