@@ -30,11 +30,7 @@ TABLE = ("--scene", "main")
 def start(g):
     """The table with the HUD; the first-run tutorial is tapped through."""
     g.ok("step", frames=5)
-    for _ in range(8):
-        if "GuideDialog" not in dialogs(g):
-            break
-        g.ok("tap", x=270, y=480)
-        g.ok("advance", seconds=0.7)
+    g.pass_tutorial()
     g.ok("advance", seconds=0.3)
     assert dialogs(g) == [], dialogs(g)
 

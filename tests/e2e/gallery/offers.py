@@ -106,16 +106,6 @@ def _crazy_audit(gallery, game):
     gallery.shoot(game, "crazy_audit_result")
 
 
-def _past_the_tutorial(game):
-    game.ok("step", frames=20)
-    for _ in range(8):
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            break
-        game.ok("tap", x=270, y=480)
-        game.ok("advance", seconds=0.7)
-    game.ok("advance", seconds=0.3)
-
-
 def shots(gallery):
     # No rating request between the shots: it would queue after the first mystery item.
     fd, cfg = tempfile.mkstemp(prefix="bq-offers-", suffix=".json")
@@ -123,7 +113,9 @@ def shots(gallery):
         json.dump({"openRate": False}, f)
     try:
         with gallery.game("--sdk-config", cfg) as game:
-            _past_the_tutorial(game)
+            game.ok("step", frames=20)
+            game.pass_tutorial()
+            game.ok("advance", seconds=0.3)
             _coin_shower(gallery, game)
             _feature_pages(gallery, game)
             _slot_again(gallery, game)
