@@ -6,9 +6,12 @@
 //   engine   - the game's physics (engine::Scene + PhysicsWorld, resting coins frozen)
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
+//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
-// frame), tunnels per simulated minute (coins found inside the table or the plate). After the
+// frame), tunnels per simulated minute (coins found inside the table or the plate, over every
+// frame of the run), the time split by stage, and after a rest phase with the plate stopped the
+// settling time and the fastest coin left on the table. After the
 // run one CSV row per case is printed, then naive/engine ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
 #include <benchmark/benchmark.h>
@@ -27,80 +30,23 @@
 #include <vector>
 
 #include "engine/physics/Physics.h"
+#include "engine/physics/PusherTestbed.h"
 #include "engine/scene/Scene.h"
 
 namespace {
 
-constexpr float kStep = 1.f / 60.f;
-constexpr float kPlateBackZ = -3.5f;  // plate centre at rest
-constexpr float kPlateFrontZ = -2.0f;
-constexpr float kPlateY = 0.405f;
-constexpr float kCoinR = 0.45f, kCoinH = 0.12f;
+using engine::PusherTestbed;
+constexpr float kStep = PusherTestbed::kStep;
+constexpr float kPlateBackZ = PusherTestbed::kPlateBackZ;
+constexpr float kPlateY = PusherTestbed::kPlateY;
+constexpr float kCoinR = PusherTestbed::kCoinR, kCoinH = PusherTestbed::kCoinH;
 
 bool g_smoke = false;
-
-struct Box {
-    glm::vec3 pos, size;
-};
-// Table top (top face at y = 0), side walls, back wall, the barrier above the plate.
-const Box kStatics[] = {
-    {{0, -0.2f, 0}, {6, 0.4f, 10}},       {{-3.1f, 4, 0}, {0.2f, 8, 10}},
-    {{3.1f, 4, 0}, {0.2f, 8, 10}},        {{0, 4, -5.1f}, {6.4f, 8, 0.2f}},
-    {{0, 4.81f, -3.3f}, {6.4f, 8, 0.2f}},
-};
-
-// The plate cycle: rest, forward, rest, back.
-struct PlateDriver {
-    int state = 0;
-    float z = kPlateBackZ, rest = 0.f;
-    // Returns true while the plate moves this step.
-    bool Step() {
-        switch (state) {
-            case 0:
-            case 2:
-                rest += kStep;
-                if (rest >= 2.f) {
-                    rest = 0.f;
-                    state = state == 0 ? 1 : 3;
-                }
-                return false;
-            case 1:
-                z = std::min(z + 2.f * kStep, kPlateFrontZ);
-                if (z >= kPlateFrontZ) state = 2;
-                return true;
-            default:
-                z = std::max(z - 2.f * kStep, kPlateBackZ);
-                if (z <= kPlateBackZ) state = 0;
-                return true;
-        }
-    }
-};
-
-std::vector<glm::vec3> InitialPile(int n, std::mt19937& rng) {
-    std::uniform_real_distribution<float> j(-0.03f, 0.03f);
-    std::vector<glm::vec3> p;
-    for (int i = 0; static_cast<int>(p.size()) < n; ++i) {
-        int layer = i / 42, k = i % 42;
-        float x = -2.375f + 0.95f * static_cast<float>(k % 6);
-        float z = -1.5f + 0.95f * static_cast<float>(k / 6);
-        float y = 0.07f + 0.15f * static_cast<float>(layer);
-        p.push_back({x + j(rng), y, z + j(rng)});
-    }
-    return p;
-}
 
 // Fallen coins go back onto the plate's top at the back, dropped from a little above it.
 glm::vec3 BackDrop(std::mt19937& rng) {
     std::uniform_real_distribution<float> x(-2.5f, 2.5f), z(-3.0f, -2.2f), y(1.05f, 1.35f);
     return {x(rng), y(rng), z(rng)};
-}
-
-// Inside the table top or the plate (more than a few mm deep).
-bool Tunnelled(const glm::vec3& c, float plateZ) {
-    if (std::abs(c.x) < 2.98f && c.z > -4.98f && c.z < 4.98f && c.y < -0.03f && c.y > -0.4f)
-        return true;
-    return std::abs(c.x) < 2.98f && std::abs(c.z - plateZ) < 1.47f && c.y > 0.03f &&
-           c.y < kPlateY + 0.37f;
 }
 
 class Sim {
@@ -112,69 +58,42 @@ class Sim {
     virtual void PutBack(int i, const glm::vec3& p) = 0;
     virtual int Awake() const = 0;
     virtual int Frozen() const { return 0; }
+    virtual float Speed(int i) const = 0;
+    virtual engine::PhysicsStats Stats() const { return {}; }
 };
 
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze) {
-        engine::PhysicsSettings s;
-        s.restFreezeEnabled = freeze;
-        s.worldMin = {-12, -20, -12};
-        s.worldMax = {12, 20, 16};
-        _scene.SetPhysicsSettings(s);
-        _scene.Start();
-        for (const Box& b : kStatics)
-            AddBox(b.pos, b.size, false);
-        _plate = AddBox({0, kPlateY, kPlateBackZ}, {6, 0.8f, 3}, true);
-        for (const glm::vec3& p : coins) {
-            engine::GameObject& g = _scene.CreateGameObject("coin");
-            g.transform().SetPosition(p);
-            auto& c = g.AddComponent<engine::Collider>();
-            c.shape = engine::ColliderShape::Cylinder;
-            c.radius = kCoinR;
-            c.height = kCoinH;
-            c.friction = 0.5f;
-            c.Rebuild();
-            auto& rb = g.AddComponent<engine::RigidBody>();
-            rb.SetRestFreeze(true);
-            _coins.push_back(&rb);
-        }
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt)
+        : _table(coins, Settings(freeze, anyTilt)) {}
+    void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
+    int count() const override { return static_cast<int>(_table.coins().size()); }
+    glm::vec3 Position(int i) const override {
+        return _table.coins()[static_cast<size_t>(i)]->transform().position();
     }
-    void Step(float plateZ, bool moving) override {
-        if (moving) _plate->MovePosition({0, kPlateY, plateZ});
-        _scene.RunFixedStep(kStep);
-    }
-    int count() const override { return static_cast<int>(_coins.size()); }
-    glm::vec3 Position(int i) const override { return _coins[i]->transform().position(); }
     void PutBack(int i, const glm::vec3& p) override {
-        _coins[i]->SetPosition(p);
-        _coins[i]->SetVelocity({0, 0, 0});
+        engine::RigidBody* c = _table.coins()[static_cast<size_t>(i)];
+        c->SetPosition(p);
+        c->SetVelocity({0, 0, 0});
     }
-    int Awake() const override {
-        return const_cast<engine::Scene&>(_scene).physics().stats().awake;
+    int Awake() const override { return Stats().awake; }
+    int Frozen() const override { return Stats().frozen; }
+    float Speed(int i) const override {
+        return glm::length(_table.coins()[static_cast<size_t>(i)]->velocity());
     }
-    int Frozen() const override {
-        return const_cast<engine::Scene&>(_scene).physics().stats().frozen;
+    engine::PhysicsStats Stats() const override {
+        return const_cast<PusherTestbed&>(_table).physics().stats();
     }
 
   private:
-    // Returns the plate's body (nullptr for static boxes).
-    engine::RigidBody* AddBox(glm::vec3 pos, glm::vec3 size, bool kinematic) {
-        engine::GameObject& g = _scene.CreateGameObject("box");
-        g.transform().SetPosition(pos);
-        auto& c = g.AddComponent<engine::Collider>();
-        c.size = size;
-        c.friction = 0.5f;
-        c.Rebuild();
-        if (!kinematic) return nullptr;
-        auto& rb = g.AddComponent<engine::RigidBody>();
-        rb.SetKinematic(true);
-        return &rb;
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt) {
+        engine::PhysicsSettings s;
+        s.restFreezeEnabled = freeze;
+        s.coinContactsAnyTilt = anyTilt;
+        return s;
     }
-    engine::Scene _scene;
-    engine::RigidBody* _plate = nullptr;
-    std::vector<engine::RigidBody*> _coins;
+    PusherTestbed _table;
 };
 
 // What a first attempt with Bullet looks like: defaults everywhere.
@@ -188,7 +107,7 @@ class NaiveSim : public Sim {
         _world = std::make_unique<btDiscreteDynamicsWorld>(_dispatcher.get(), _broadphase.get(),
                                                            _solver.get(), _config.get());
         _world->setGravity(btVector3(0, -9.81f, 0));
-        for (const Box& b : kStatics)
+        for (const PusherTestbed::Box& b : PusherTestbed::Statics())
             Add(new btBoxShape(btVector3(b.size.x, b.size.y, b.size.z) * 0.5f), 0.f, b.pos);
         _plate = Add(new btBoxShape(btVector3(3, 0.4f, 1.5f)), 0.f, {0, kPlateY, kPlateBackZ});
         _plate->setCollisionFlags(_plate->getCollisionFlags() |
@@ -222,6 +141,9 @@ class NaiveSim : public Sim {
         _coins[i]->setLinearVelocity(btVector3(0, 0, 0));
         _coins[i]->setAngularVelocity(btVector3(0, 0, 0));
         _coins[i]->activate(true);
+    }
+    float Speed(int i) const override {
+        return _coins[static_cast<size_t>(i)]->getLinearVelocity().length();
     }
     int Awake() const override {
         int n = 0;
@@ -257,72 +179,116 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive };
+enum class Config { Engine, Settings, Naive, AnyTilt };
 const char* Name(Config c) {
-    return c == Config::Engine ? "engine" : c == Config::Settings ? "settings" : "naive";
+    switch (c) {
+        case Config::Engine:
+            return "engine";
+        case Config::Settings:
+            return "settings";
+        case Config::AnyTilt:
+            return "anytilt";
+        default:
+            return "naive";
+    }
 }
 
 struct Result {
     double mean = 0, p99 = 0, awake = 0, frozen = 0, tunnels = 0, fallen = 0;
+    // Mean ms per frame by stage (engine configurations).
+    double broadphase = 0, ours = 0, general = 0, solver = 0, other = 0;
+    double generalPairs = 0;  // general convex calls per frame
+    // After the run the plate stops at the back: seconds until no coin on the table moves
+    // faster than 0.5 units/s (-1: not within the rest phase), and the fastest coin at its end.
+    double settleS = -1, restSpeed = 0;
 };
 std::map<std::pair<int, int>, Result> g_results;  // (coins, config)
 
 void BM_Pusher(benchmark::State& state, Config config) {
     const int n = static_cast<int>(state.range(0));
     // Settling is not timed; the measured part always holds full plate cycles (5.5 s each).
-    // A 2000-coin table overflows and every coin stays in motion (about 0.5 s a frame), so that
-    // size gets a shorter run.
-    const float settle = g_smoke ? (n >= 2000 ? 0.1f : 0.5f) : (n >= 2000 ? 1.f : 3.f);
-    const float measure =
-        g_smoke ? (n >= 2000 ? 0.15f : 1.f) : (n >= 2000 ? 2.75f : (n >= 1000 ? 11.f : 22.f));
+    const float settle = g_smoke ? 0.5f : (n >= 2000 ? 1.f : 3.f);
+    const float measure = g_smoke ? 1.f : (n >= 1000 ? 11.f : 22.f);
+    const float restPhase = g_smoke ? 0.5f : 4.f;
     Result r;
     for (auto _ : state) {
         std::mt19937 rng(12345);
-        std::vector<glm::vec3> start = InitialPile(n, rng);
+        std::vector<glm::vec3> start = PusherTestbed::InitialPile(n, rng);
         std::unique_ptr<Sim> sim;
         if (config == Config::Naive) {
             sim = std::make_unique<NaiveSim>(start);
         } else {
-            sim = std::make_unique<EngineSim>(start, config == Config::Engine);
+            sim = std::make_unique<EngineSim>(start, config != Config::Settings,
+                                              config == Config::AnyTilt);
         }
-        PlateDriver plate;
+        PusherTestbed::PlateDriver plate;
         std::vector<double> ms;
         double awake = 0, frozen = 0;
+        engine::PhysicsStats split;
         int tunnels = 0, fallen = 0;
         int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
         int settleFrames = static_cast<int>(settle / kStep + 0.5f);
-        for (int f = 0; f < frames; ++f) {
-            bool moving = plate.Step();
+        int restFrames = static_cast<int>(restPhase / kStep + 0.5f);
+        for (int f = 0; f < frames + restFrames; ++f) {
+            bool resting = f >= frames;
+            // The rest phase holds the plate where it is once it is back.
+            bool moving = resting && plate.state == 0 ? false : plate.Step();
             auto t0 = std::chrono::steady_clock::now();
             sim->Step(plate.z, moving);
             auto t1 = std::chrono::steady_clock::now();
-            bool timed = f >= settleFrames;
+            bool timed = f >= settleFrames && !resting;
+            float fastest = 0.f;
             for (int i = 0; i < sim->count(); ++i) {
                 glm::vec3 p = sim->Position(i);
                 if (p.y < -2.f) {
                     ++fallen;
                     sim->PutBack(i, BackDrop(rng));
-                } else if (Tunnelled(p, plate.z)) {
-                    if (timed) ++tunnels;
+                } else if (PusherTestbed::Tunnelled(p, plate.z)) {
+                    ++tunnels;
                     sim->PutBack(i, BackDrop(rng));
+                } else if (resting && p.y > -0.5f) {
+                    fastest = std::max(fastest, sim->Speed(i));
                 }
+            }
+            if (resting) {
+                if (fastest >= 0.5f)
+                    r.settleS = -1;
+                else if (r.settleS < 0)
+                    r.settleS = (f - frames + 1) * kStep;
+                r.restSpeed = fastest;
+                continue;
             }
             if (!timed) continue;
             ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
             awake += sim->Awake();
             frozen += sim->Frozen();
+            engine::PhysicsStats st = sim->Stats();
+            split.broadphaseMs += st.broadphaseMs;
+            split.ourContactsMs += st.ourContactsMs;
+            split.generalContactsMs += st.generalContactsMs;
+            split.solverMs += st.solverMs;
+            split.otherMs += st.otherMs;
+            split.generalPairs += st.generalPairs;
         }
         double total = 0;
         for (double m : ms)
             total += m;
-        r.mean = total / static_cast<double>(ms.size());
+        double frameCount = static_cast<double>(ms.size());
+        r.mean = total / frameCount;
         std::vector<double> sorted = ms;
         size_t k = std::min(sorted.size() - 1, static_cast<size_t>(sorted.size() * 0.99));
         std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(k), sorted.end());
         r.p99 = sorted[k];
-        r.awake = awake / static_cast<double>(ms.size());
-        r.frozen = frozen / static_cast<double>(ms.size());
-        r.tunnels = tunnels * 60.0 / measure;
+        r.awake = awake / frameCount;
+        r.frozen = frozen / frameCount;
+        r.broadphase = split.broadphaseMs / frameCount;
+        r.ours = split.ourContactsMs / frameCount;
+        r.general = split.generalContactsMs / frameCount;
+        r.solver = split.solverMs / frameCount;
+        r.other = split.otherMs / frameCount;
+        r.generalPairs = split.generalPairs / frameCount;
+        // Every frame counts for tunnels, the untimed start and the rest phase too.
+        r.tunnels = tunnels * 60.0 / (settle + measure + restPhase);
         r.fallen = fallen * 60.0 / (settle + measure);
         state.SetIterationTime(r.mean / 1000.0);
     }
@@ -344,6 +310,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
 
 }  // namespace
 
@@ -358,11 +325,21 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::printf(
-        "physics,coins,config,mean_ms,p99_ms,awake,frozen,tunnels_per_min,fallen_per_min\n");
+        "physics,coins,config,mean_ms,p99_ms,awake,frozen,tunnels_per_min,fallen_per_min,"
+        "settle_s,rest_speed\n");
     for (const auto& [key, r] : g_results) {
-        std::printf("physics,%d,%s,%.3f,%.3f,%.1f,%.1f,%.1f,%.1f\n", key.first,
+        std::printf("physics,%d,%s,%.3f,%.3f,%.1f,%.1f,%.1f,%.1f,%.2f,%.3f\n", key.first,
                     Name(static_cast<Config>(key.second)), r.mean, r.p99, r.awake, r.frozen,
-                    r.tunnels, r.fallen);
+                    r.tunnels, r.fallen, r.settleS, r.restSpeed);
+    }
+    std::printf(
+        "physics_split,coins,config,broadphase_ms,our_contacts_ms,general_contacts_ms,"
+        "solver_ms,other_ms,general_calls_per_frame\n");
+    for (const auto& [key, r] : g_results) {
+        if (key.second == static_cast<int>(Config::Naive)) continue;
+        std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f\n", key.first,
+                    Name(static_cast<Config>(key.second)), r.broadphase, r.ours, r.general,
+                    r.solver, r.other, r.generalPairs);
     }
     for (int n : {100, 300, 600, 1000, 2000}) {
         auto e = g_results.find({n, static_cast<int>(Config::Engine)});

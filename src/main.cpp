@@ -35,6 +35,7 @@
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneHooks.h"
 #include "engine/scene/SceneLoader.h"
+#include "real/RealAutomation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
 #include "table/TableSetup.h"
@@ -103,7 +104,7 @@ int main(int argc, char** argv) {
         ->check(WholeNumber(1, 1000));
     cli.add_flag("--automation", opt.automation,
                  "Read JSON-line commands on stdin and answer each on stdout");
-    std::string sceneName = "main";
+    std::string sceneName = "loading";
     cli.add_option("--scene", sceneName, "Scene to start with (resources/scenes/NAME.json)");
     cli.add_option("--sdk-config", sdkConfig,
                    "JSON file with desktop SDK settings: \"log\", \"testmode\", \"adtest\", switch "
@@ -276,6 +277,7 @@ int main(int argc, char** argv) {
     // Brings up the core services and hooks the player root into the frame; quit and
     // background notices save every dirty record.
     RegisterRulesAutomation();
+    RegisterRealAutomation();
     InstallSaveNotices(setAsideStore);
     SPlayer::instance().CheckInit();
     int rc = app.Run(opt);

@@ -49,7 +49,9 @@ Json Prepare(const Json& j) {
     if (j.is_number_float()) {
         const double d = j.get<double>();
         if (std::fabs(d) < kTwo31) return j;
-        if (!(std::fabs(d) < kTwo63)) Misfit(j.dump());
+        // No integer field holds it; as text it is refused like any value of the wrong type
+        // (and records that drop bad entries one by one drop just this one).
+        if (!(std::fabs(d) < kTwo63)) return Json(j.dump());
         return Json(static_cast<int64_t>(d));
     }
     if (!j.is_structured()) return j;

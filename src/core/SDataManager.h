@@ -43,7 +43,8 @@ class ISDataOption {
 namespace savedjson {
 // The JSON mapping converts numbers without a range check: a float too large for an integer
 // field is undefined behaviour, a large integer wraps. Prepare turns big integral floats into
-// integers (so any conversion is defined) and refuses magnitudes no field can hold; after the
+// integers (so any conversion is defined) and turns magnitudes no integer can hold into text
+// (refused as a wrong type); after the
 // mapping, CheckFits refuses a record whose numbers did not come back as they were saved.
 // Both throw nlohmann::json::out_of_range.
 nlohmann::json Prepare(const nlohmann::json& j);

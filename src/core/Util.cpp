@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <locale>
 #include <mutex>
 
 #include "engine/platform/Log.h"
@@ -69,8 +70,14 @@ std::string Util::NumberToString(double value, int digits) {
 char Util::GetDotChar() {
     if (!s_isCheckDotChar) {
         s_isCheckDotChar = true;
-        std::string probe = fmt::format("{:.2f}", 3.1415);
-        s_dotChar = probe.find(',') != std::string::npos ? ',' : '.';
+        // The player's own locale (LC_ALL, LC_NUMERIC, LANG); the program itself runs in "C".
+        s_dotChar = '.';
+        try {
+            const std::locale user("");
+            s_dotChar = std::use_facet<std::numpunct<char>>(user).decimal_point();
+        } catch (const std::runtime_error&) {
+            // A locale named in the environment but not installed: the plain point.
+        }
     }
     return s_dotChar;
 }

@@ -310,6 +310,7 @@ nlohmann::json RealMgr::StateJson() {
         {"spinList", d.spinList},
         {"spinRoundCount", d.spinRoundCount},
         {"allowClickRefresh", d.allowClickRefresh},
+        {"isSpinNewDay", d.isSpinNewDay},
         {"spinRefreshTime", d.spinRefreshTime},
         {"spinVideoPending", SpinMgr.isVideoPending()},
         {"bubbles", bubbles},

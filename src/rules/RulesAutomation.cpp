@@ -65,52 +65,71 @@ void RequireInit() {
 
 void RegisterRulesAutomation() {
     using engine::Automation;
-    Automation::AddCommand("watchAd", [](const Json& cmd) {
-        RequireInit();
-        const AdPointId& p = PointArg(cmd);
-        const int before = SPlayer::ad().totalAdPlayCount();
-        GameTagHelper::instance().ClickVideoButton(p);
-        // A simulated ad (--ad-seconds) rewards later, through the main-thread queue.
-        return Json{{"point", p.ToString()},
-                    {"rewarded", SPlayer::ad().totalAdPlayCount() > before}};
-    });
-    Automation::AddCommand("useFree", [](const Json& cmd) {
-        RequireInit();
-        return Result(SPlayer::ad().UseFree(PointArg(cmd)));
-    });
-    Automation::AddCommand("buyFeature", [](const Json& cmd) {
-        RequireInit();
-        return Result(SPlayer::ad().BuyWithBalance(PointArg(cmd)));
-    });
-    Automation::AddCommand("mysteryReward", [](const Json& cmd) {
-        RequireInit();
-        const int type = IntArg(cmd, "type", 0, true);
-        if (type < 0 || type > static_cast<int>(MysteryItemType::AmazonCard))
-            throw AutomationError("\"type\" must be 0 to 3");
-        bool big = false;
-        if (auto it = cmd.find("is15Boundle"); it != cmd.end()) {
-            if (!it->is_boolean()) throw AutomationError("\"is15Boundle\" must be true or false");
-            big = it->get<bool>();
-        }
-        SPlayer::mysteryItem().RewardFromEntityItem(static_cast<MysteryItemType>(type),
-                                                    IntArg(cmd, "flagIndex", 0), big);
-        return Json{{"waiting", SPlayer::mysteryItem().waitForRewardList().size()}};
-    });
-    Automation::AddCommand("collectMystery", [](const Json&) {
-        RequireInit();
-        auto& mystery = SPlayer::mysteryItem();
-        auto entry = mystery.processWaitForRewardEntry();
-        if (!entry) throw AutomationError("no mystery item is waiting");
-        mystery.CollectRewardItem(entry->itemType, entry->flagIndex);
-        return Json{{"itemType", static_cast<int32_t>(entry->itemType)},
-                    {"waiting", mystery.waitForRewardList().size()}};
-    });
-    Automation::AddCommand("redeem", [](const Json& cmd) {
-        RequireInit();
-        auto mail = cmd.find("mail");
-        if (mail == cmd.end() || !mail->is_string())
-            throw AutomationError("\"mail\" must be the payment address");
-        return Result(
-            SPlayer::redeem().DoRedeem(IntArg(cmd, "id", 0, true), mail->get<std::string>()));
-    });
+    Automation::AddCommand(
+        "watchAd",
+        [](const Json& cmd) {
+            RequireInit();
+            const AdPointId& p = PointArg(cmd);
+            const int before = SPlayer::ad().totalAdPlayCount();
+            GameTagHelper::instance().ClickVideoButton(p);
+            // A simulated ad (--ad-seconds) rewards later, through the main-thread queue.
+            return Json{{"point", p.ToString()},
+                        {"rewarded", SPlayer::ad().totalAdPlayCount() > before}};
+        },
+        "point (placement name or event tag): plays a rewarded video; answers rewarded");
+    Automation::AddCommand(
+        "useFree",
+        [](const Json& cmd) {
+            RequireInit();
+            return Result(SPlayer::ad().UseFree(PointArg(cmd)));
+        },
+        "point: the placement's one free use; answers result and code");
+    Automation::AddCommand(
+        "buyFeature",
+        [](const Json& cmd) {
+            RequireInit();
+            return Result(SPlayer::ad().BuyWithBalance(PointArg(cmd)));
+        },
+        "point (VIDEO_SHAKE, VIDEO_WALL, VIDEO_OBTAIN_COIN): buys it with gold or cash");
+    Automation::AddCommand(
+        "mysteryReward",
+        [](const Json& cmd) {
+            RequireInit();
+            const int type = IntArg(cmd, "type", 0, true);
+            if (type < 0 || type > static_cast<int>(MysteryItemType::AmazonCard))
+                throw AutomationError("\"type\" must be 0 to 3");
+            bool big = false;
+            if (auto it = cmd.find("is15Boundle"); it != cmd.end()) {
+                if (!it->is_boolean())
+                    throw AutomationError("\"is15Boundle\" must be true or false");
+                big = it->get<bool>();
+            }
+            SPlayer::mysteryItem().RewardFromEntityItem(static_cast<MysteryItemType>(type),
+                                                        IntArg(cmd, "flagIndex", 0), big);
+            return Json{{"waiting", SPlayer::mysteryItem().waitForRewardList().size()}};
+        },
+        "type (0..3), flagIndex, is15Boundle: queues a mystery item; answers waiting");
+    Automation::AddCommand(
+        "collectMystery",
+        [](const Json&) {
+            RequireInit();
+            auto& mystery = SPlayer::mysteryItem();
+            auto entry = mystery.processWaitForRewardEntry();
+            if (!entry) throw AutomationError("no mystery item is waiting");
+            mystery.CollectRewardItem(entry->itemType, entry->flagIndex);
+            return Json{{"itemType", static_cast<int32_t>(entry->itemType)},
+                        {"waiting", mystery.waitForRewardList().size()}};
+        },
+        "collects the first queued mystery item; answers itemType and waiting");
+    Automation::AddCommand(
+        "redeem",
+        [](const Json& cmd) {
+            RequireInit();
+            auto mail = cmd.find("mail");
+            if (mail == cmd.end() || !mail->is_string())
+                throw AutomationError("\"mail\" must be the payment address");
+            return Result(
+                SPlayer::redeem().DoRedeem(IntArg(cmd, "id", 0, true), mail->get<std::string>()));
+        },
+        "id (goal id), mail (payment address): a cash-out request; answers result and code");
 }

@@ -57,7 +57,9 @@ json AnalyticsCommand(const json& cmd) {
 
 void SdkAutomation::Install() {
     engine::Automation::SetSdkHandler(SdkCommand);
-    engine::Automation::AddCommand("analytics", AnalyticsCommand);
+    engine::Automation::AddCommand(
+        "analytics", AnalyticsCommand,
+        "clear (optional, true empties the list afterwards): answers the recorded events");
     engine::Automation::AddStateProvider("sdk", []() -> json {
         SdkMgr& mgr = SdkMgr::Instance();
         json j{{"needLog", mgr.needLog},

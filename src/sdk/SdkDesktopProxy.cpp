@@ -112,6 +112,8 @@ bool DesktopSdkSettings::ApplyConfig(const json& config, std::string* error) {
             needBool(k, v, next.updateUser);
         } else if (k == "interstitialFill") {
             needBool(k, v, next.interstitialFill);
+        } else if (k == "remoteSwitches") {
+            needBool(k, v, next.remoteSwitches);
         } else if (k == "crashReportAppId") {
             if (!v.is_string()) {
                 err = "\"crashReportAppId\" must be a text";
@@ -372,9 +374,10 @@ void SdkDesktopProxy::Record(int eventClass, const std::string& eventName, const
         _analyticsFile.flush();
         if (!_analyticsFile) {
             // Said once; the events stay in memory and the log is not tried again.
-            spdlog::error("analytics log {} cannot be written (full or gone); events stay in "
-                          "memory only",
-                          _settings.analyticsLog);
+            spdlog::error(
+                "analytics log {} cannot be written (full or gone); events stay in "
+                "memory only",
+                _settings.analyticsLog);
             _analyticsFile.close();
         }
     }
@@ -399,6 +402,7 @@ json SdkDesktopProxy::StateJson() const {
                 {"fullAdsPlayed", _fullAdsPlayed},
                 {"ntpAvailable", _settings.ntpAvailable},
                 {"interstitialFill", _settings.interstitialFill},
+                {"remoteSwitches", _settings.remoteSwitches},
                 {"ntpOffsetMs", _settings.ntpOffsetMs},
                 {"analyticsEvents", _events.size()},
                 {"links", _links}};

@@ -41,6 +41,9 @@ struct DesktopSdkSettings {
     bool updateUser = false;
     // False: no interstitial is ever available (Load2ShowAd and ShowOpenAd answer false).
     bool interstitialFill = true;
+    // True: the switches come from the remote contents ("eid", "ab_ad_interval", "audit_mode",
+    // ...) as on a phone, instead of from testData, so testers can run that path on desktop.
+    bool remoteSwitches = false;
 
     static GameSdkData DefaultTestData();
     static std::map<std::string, std::string> DefaultRemote();

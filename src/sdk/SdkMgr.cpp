@@ -48,7 +48,8 @@ bool SdkMgr::OnGameInit() {
 #else
     auto desktop = std::make_unique<SdkDesktopProxy>();
     SdkDesktopProxy* raw = desktop.get();
-    bool ok = OnGameInit(std::move(desktop), raw);
+    // Without a test-switch source the switches are read from the remote contents.
+    bool ok = OnGameInit(std::move(desktop), raw->settings().remoteSwitches ? nullptr : raw);
     _desktop = raw;
     return ok;
 #endif

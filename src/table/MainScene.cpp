@@ -134,8 +134,8 @@ void MainScene::LateUpdate() {
 }
 
 void MainScene::OnDestroy() {
+    // Not saved here: the items are already leaving; the last second's snapshot stands.
     SettleAllPendingCredits();
-    SaveSnapshot();
     _spawnManager.Destroy();
     SPlayer::RemoveAllListener(this);
     if (_pointerHandle) engine::Input::instance().Remove(_pointerHandle);
@@ -362,7 +362,6 @@ void MainScene::ShowCoinFlyEffect(engine::GameObject* obj, int coinType, int64_t
                      .SetEase(engine::Ease::OutQuad)
                      .shared_from_this());
     rise->SetTarget(L);
-    engine::TweenManager::Add(rise);
     auto getS = [L] { return L->scale().x; };
     auto setS = [L](float v) { L->SetScale(v, v); };
     auto grow = engine::tween::NewSequence();
@@ -373,14 +372,12 @@ void MainScene::ShowCoinFlyEffect(engine::GameObject* obj, int coinType, int64_t
                      ->SetEase(engine::Ease::OutQuad)
                      .shared_from_this());
     grow->SetTarget(L);
-    engine::TweenManager::Add(grow);
     auto fade = engine::tween::NewSequence();
     fade->AppendInterval(1.f);
     fade->Append(
         engine::tween::To([L] { return L->alpha(); }, [L](float a) { L->SetAlpha(a); }, 0.f, 0.5f));
     fade->AppendCallback([label] { label->Dispose(); });
     fade->SetTarget(L);
-    engine::TweenManager::Add(fade);
 
     // The icon leaves a second later and credits the payout when it lands.
     std::string clipItem = coinType == 1 ? "美元旋转" : "金币旋转动画";
@@ -421,7 +418,6 @@ void MainScene::ShowCoinFlyEffect(engine::GameObject* obj, int coinType, int64_t
             // Killed before it landed (the view went away, a tween sweep): credit it now.
             fly->OnKill([credit] { Credit(*credit); });
             fly->SetTarget(I);
-            engine::TweenManager::Add(fly);
         });
     launch->OnKill([credit, iconStarted] {
         if (!*iconStarted) Credit(*credit);

@@ -19,7 +19,10 @@ void SlotScreenPanel::Start() {
         engine::GObjectPtr obj = engine::UIPackage::CreateObjectFromURL(_item);
         _view = std::dynamic_pointer_cast<engine::GComponent>(obj);
     }
-    if (!_view) _view = std::make_shared<engine::GComponent>();
+    if (_view)
+        _designSize = {_view->width(), _view->height()};
+    else
+        _view = std::make_shared<engine::GComponent>();
     _view->SetName(gameObject().name());
     engine::GRoot::inst().AddChildAt(_view, 0);
     OnViewReady();
@@ -47,8 +50,17 @@ void SlotScreenPanel::Place() {
     lo = root.ScreenToGlobal(lo);
     hi = root.ScreenToGlobal(hi);
     _rect = {lo.x, lo.y, hi.x - lo.x, hi.y - lo.y};
-    _view->SetXY(lo.x, lo.y);
-    _view->SetSize(std::max(hi.x - lo.x, 1.f), std::max(hi.y - lo.y, 1.f));
+    if (_designSize.x <= 0.f || _designSize.y <= 0.f) {
+        // A bare panel simply covers the rectangle.
+        _view->SetXY(lo.x, lo.y);
+        _view->SetSize(std::max(_rect.z, 1.f), std::max(_rect.w, 1.f));
+        return;
+    }
+    // A designed item keeps its layout and is scaled to fit, centred.
+    const float k = std::min(_rect.z / _designSize.x, _rect.w / _designSize.y);
+    _view->SetScale(k, k);
+    _view->SetXY(lo.x + 0.5f * (_rect.z - k * _designSize.x),
+                 lo.y + 0.5f * (_rect.w - k * _designSize.y));
 }
 
 void SlotScreenPanel::OnDestroy() {

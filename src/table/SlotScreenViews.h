@@ -37,6 +37,7 @@ class SlotScreenPanel : public engine::Behaviour {
     glm::vec2 _size{1.f, 1.f};
     std::shared_ptr<engine::GComponent> _view;
     glm::vec4 _rect{0.f};
+    glm::vec2 _designSize{0.f};  // the item's own size; zero for a bare panel
 };
 
 // Shown exactly while crazy mode runs and no spin is shown: what crazy mode has earned so far

@@ -1,10 +1,16 @@
 #include "table/TableSetup.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/AudioConfig.h"
 #include "core/SPlayer.h"
+#include "engine/automation/Automation.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
+#include "rules/CrazyModePresenter.h"
 #include "rules/PusherHandPresenter.h"
+#include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
 #include "table/GameEntity.h"
 #include "table/MainScene.h"
@@ -25,6 +31,80 @@ void RegisterTableComponents() {
     engine::ComponentRegistry::Register<Rail>("Rail");
     engine::ComponentRegistry::Register<DropAndShakeGround>("DropAndShakeGround");
     engine::ComponentRegistry::Register<FirstPlayCoinSpawn>("FirstPlayCoinSpawn");
+    InstallTableAutomation();
+}
+
+namespace {
+using Json = nlohmann::json;
+using engine::AutomationError;
+
+MainScene& RequireTable() {
+    if (!MainScene::instance || !MainScene::isInitValid)
+        throw AutomationError("no table is running");
+    return *MainScene::instance;
+}
+
+EntityType KindArg(const Json& cmd) {
+    auto it = cmd.find("kind");
+    if (it == cmd.end() || !it->is_string()) throw AutomationError("\"kind\" must be a kind name");
+    for (const auto& [t, name] : engine::EnumNames<EntityType>::list) {
+        if (*it == name) return t;
+    }
+    throw AutomationError("unknown kind " + it->get<std::string>());
+}
+
+float Num(const Json& cmd, const char* key, float fallback) {
+    auto it = cmd.find(key);
+    if (it == cmd.end()) return fallback;
+    if (!it->is_number() || !std::isfinite(it->get<double>()))
+        throw AutomationError(std::string("\"") + key + "\" must be a number");
+    return it->get<float>();
+}
+}  // namespace
+
+void InstallTableAutomation() {
+    using engine::Automation;
+    // Tester commands: they put the table into a situation; payouts still go through the rules.
+    Automation::AddCommand("tableSpawn", [](const Json& cmd) {
+        MainScene& scene = RequireTable();
+        EntityType kind = KindArg(cmd);
+        int value = static_cast<int>(Num(cmd, "value", 0));
+        glm::vec3 p(Num(cmd, "x", 0), Num(cmd, "y", 1.5f), Num(cmd, "z", 0));
+        int count = std::clamp(static_cast<int>(Num(cmd, "count", 1)), 1, 500);
+        for (int i = 0; i < count; ++i) {
+            glm::vec3 q = p + glm::vec3((i % 6) * 0.95f, (i / 36) * 0.15f, ((i / 6) % 6) * -0.95f);
+            if (!scene.spawnManager().CreateEntity(kind, value, q))
+                throw AutomationError("the table cannot make that item");
+        }
+        return Json{{"items", scene.entities().size()}};
+    });
+    Automation::AddCommand("slotSpin", [](const Json& cmd) {
+        RequireTable();
+        SlotPresenter& slot = SPlayer::slot();
+        slot.nextSlotBonusId = static_cast<int32_t>(Num(cmd, "id", 0));
+        bool started = slot.StartSpin(0);
+        return Json{{"started", started}, {"result", slot.bonusResult().ToJson()}};
+    });
+    Automation::AddCommand("slotFinish", [](const Json&) {
+        RequireTable();
+        SlotPresenter& slot = SPlayer::slot();
+        if (!slot.isSpinning()) throw AutomationError("the slot machine is not spinning");
+        slot.OnSpinFinish();
+        return Json{{"result", slot.bonusResult().ToJson()}};
+    });
+    Automation::AddCommand("crazyMode", [](const Json&) {
+        RequireTable();
+        SPlayer::crazyMode().EnterCrazyMode();
+        return Json{{"isInCrazyMode", SPlayer::crazyMode().isInCrazyMode}};
+    });
+    Automation::AddCommand("wallRaise", [](const Json&) {
+        RequireTable();
+        return Json{{"result", ToString(SPlayer::pusherHand().WallRaiseUp())}};
+    });
+    Automation::AddCommand("tableShake", [](const Json&) {
+        RequireTable();
+        return Json{{"result", ToString(SPlayer::pusherHand().ShakeWorld())}};
+    });
 }
 
 namespace {

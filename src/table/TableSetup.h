@@ -3,8 +3,10 @@
 // automation "state" answer gains the table.
 #include <nlohmann/json.hpp>
 
-// Registers every table behaviour with the scene loader; safe to call again.
+// Registers every table behaviour with the scene loader and the table's automation commands;
+// safe to call again.
 void RegisterTableComponents();
+void InstallTableAutomation();
 // The table's readable state (items by kind and value with positions, plate, walls, towers,
 // payouts); null when no table scene runs.
 nlohmann::json TableState();

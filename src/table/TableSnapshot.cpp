@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 #include <cmath>
 
+#include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "table/MainScene.h"
 
@@ -52,6 +53,9 @@ void Save(MainScene& scene) {
         return info;
     });
     scene.spawnManager().StoreTowerQueue();
+    // Written on the next frame rather than a second later, so a killed game loses at most
+    // the last second of the table.
+    SDataManager::instance().worldDataOption.SetDirty(true);
 }
 
 std::vector<EntityShowInfo> Sanitize(const std::vector<EntityShowInfo>& saved, size_t maxItems,

@@ -86,13 +86,14 @@ void AdScreenDialog::OnEnter() {
     SNameTree& n = names();
     const bool open = _position == AdPointId::OPEN_AD_PID;
     n["kindText"].text(_rewarded ? "REWARDED VIDEO" : (open ? "APP OPEN AD" : "ADVERTISEMENT"));
-    n["placementTitle"].text(_placement.empty() && open ? "Welcome back"
-                                                        : PlacementTitle(_placement));
+    SNameTree& card = n["card"];
+    card["placementTitle"].text(_placement.empty() && open ? "Welcome back"
+                                                           : PlacementTitle(_placement));
     std::string code = PlacementName(_placement);
-    n["placementName"].text(code.empty() ? fmt::format("position {}", _position)
-                                         : fmt::format("{}  ·  position {}", code, _position));
-    n["rewardNote"].text(_rewarded ? "Watch to the end to get your reward"
-                                   : "Thanks for supporting Brimquay");
+    card["placementName"].text(code.empty() ? fmt::format("position {}", _position)
+                                            : fmt::format("{}  ·  position {}", code, _position));
+    card["rewardNote"].text(_rewarded ? "Watch to the end to get your reward"
+                                      : "Thanks for supporting Brimquay");
     if (GProgressBar* bar = n["timeBar"].asProgress()) {
         bar->SetMax(std::max(_seconds, 0.01));
         bar->SetValue(0);

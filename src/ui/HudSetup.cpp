@@ -5,6 +5,7 @@
 #include "sdk/FissionMgr.h"
 #include "ui/AdScreenDialog.h"
 #include "ui/CoinCountShowUI.h"
+#include "ui/CrashNoticeDialog.h"
 #include "ui/CrazyModeBar.h"
 #include "ui/LoadingSceneUI.h"
 #include "ui/MainSceneUI.h"
@@ -59,12 +60,18 @@ nlohmann::json HudState() {
 }
 }  // namespace
 
-void Install() {
+void RegisterComponents() {
     engine::ComponentRegistry::Register<MainSceneUI>("MainSceneUI");
     engine::ComponentRegistry::Register<CoinCountShowUI>("CoinCountShowUI");
     engine::ComponentRegistry::Register<LoadingSceneUI>("LoadingSceneUI");
     SDialogManager::instance().RegisterClass<AdScreenDialog>();
     SDialogManager::instance().RegisterClass<LoadingPrivacyDialog>();
+    SDialogManager::instance().RegisterClass<CrashNoticeDialog>();
+}
+
+void Install() {
+    RegisterComponents();
+    CrashNoticeDialog::InstallStartCheck();
     AdScreenDialog::Install();
     FissionMgr::instance();  // takes the platform's share reports from now on
     engine::Automation::AddStateProvider("hud", HudState);

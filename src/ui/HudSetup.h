@@ -5,6 +5,8 @@
 // automation values. Called once from the UI host's set-up, before any scene loads.
 namespace HudSetup {
 void Install();
+// The behaviours the scene files name and the dialog classes only (tests).
+void RegisterComponents();
 // Undoes what Install hooked into other layers (tests).
 void Uninstall();
 }  // namespace HudSetup

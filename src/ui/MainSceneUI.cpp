@@ -28,6 +28,7 @@
 #include "sdk/GameTagHelper.h"
 #include "ui/CoinCountShowUI.h"
 #include "ui/CrazyModeBar.h"
+#include "ui/RewardDialogs.h"
 #include "ui/RewardRefreshAnimation.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
@@ -42,10 +43,7 @@ MainSceneUI* s_instance = nullptr;
 constexpr int kViewSortingOrder = -100;
 
 bool IsRegistered(const std::string& className) {
-    if (className.empty()) return true;
-    for (const std::string& n : SDialogManager::instance().registeredClassNames())
-        if (n == className) return true;
-    return false;
+    return className.empty() || SDialogManager::instance().isRegistered(className);
 }
 
 void SetPage(GObject* obj, const std::string& controller, const std::string& page) {
@@ -481,8 +479,7 @@ void MainSceneUI::OnAddMysteryRewardEntry() {
         auto closed = [this, alive, d] {
             if (alive.expired()) return;
             --_mysteryItemDialogCount;
-            if (auto* outcome = dynamic_cast<const MysteryItemOutcome*>(d);
-                outcome && outcome->hadRewardTheItem())
+            if (auto* m = dynamic_cast<const MysteryItemDialog*>(d); m && m->hadRewardTheItem)
                 _mysteryItemHadReward = true;
             if (_mysteryItemDialogCount > 0) return;
             if (_mysteryItemHadReward)

@@ -18,14 +18,6 @@ namespace engine {
 class Camera;
 }
 
-// What a mystery-item dialog tells the HUD when it closes: whether the player took the item.
-// The dialog class implements it; the HUD opens the dialog by name and asks through this.
-class MysteryItemOutcome {
-  public:
-    virtual ~MysteryItemOutcome() = default;
-    virtual bool hadRewardTheItem() const = 0;
-};
-
 // The HUD over the pusher table ("ui://main/Main"): balances, bundle count, energy bar, the
 // waiting-coin counters and the feature buttons, the fly-to-icon effects, and the dialogs that
 // follow game events. It owns no game state: every number comes from a presenter. The view is

@@ -16,6 +16,7 @@ class VideoOfferDialog : public SDialog {
     explicit VideoOfferDialog(const AdPointId& placement) : _adVideo(&placement) {}
     const AdPointId& placement() const { return *_adVideo; }
     bool videoPending() const;
+    const VideoBtnStatics& videoBtnStatics() const { return _videoBtnStatics; }
     // A press on the video button: ignored while a video of this dialog is still playing.
     void RequestVideo();
 

@@ -6,6 +6,7 @@
 #include "core/AudioConfig.h"
 #include "core/JsonMeta.h"
 #include "core/SAudioManager.h"
+#include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "core/SVibrationManager.h"
 #include "core/Util.h"
@@ -89,6 +90,8 @@ void SlotAgainDialog::InitTouchListener() {
         _rewardTaken = true;
         SPlayer::ad().AddUseFreeCount(FREE_KEY, 1);
         SPlayer::ad().ReceiveVideoAdReward(AdPointId::VIDEO_SLOT_AGAIN);
+        SDataManager& dm = SDataManager::instance();
+        dm.CommitNow({&dm.gameDataOption, &dm.adDtaOption});
         Untouchable(names()["freeBtn"].asObject());
         Close();
     });
@@ -151,7 +154,10 @@ void CrazyRewardDialog::OnEnter() {
     _resultMultipleIndex = 1;
     _resultMultiple = 2.f;
     _slipLayer->SetMultipleList({"1", "2", "3", "4", "6", "8", "10"});
-    if (SPlayer::auditModeSwitch() && strip) strip->SetVisible(false);
+    if (SPlayer::auditModeSwitch()) {
+        if (strip) strip->SetVisible(false);
+        SUIExtend::ApplyControllerPage(contentPane(), "strip_state", "hide");
+    }
     _slipLayer->onSpinFinish = [this] { ShowResult(); };
     _slipLayer->onStopRun = [this] {
         SAudioManager::PlayUISound(AudioConfig::rewardRollStop());
@@ -203,6 +209,9 @@ void CrazyRewardDialog::Accept() {
     RewardPresenter& reward = SPlayer::reward();
     if (const int64_t g = ExtraGold(); g > 0) reward.AddGoldWithFlyEffect(g);
     if (const int64_t c = ExtraCash(); c > 0) reward.AddCashWithFlyEffect(c);
+    // The free use spent and the credit land together (the video path commits again after us).
+    SDataManager& dm = SDataManager::instance();
+    dm.CommitNow({&dm.gameDataOption, &dm.adDtaOption});
     Untouchable(names()["m_btnYes"].asObject());
     Untouchable(names()["freeBtn"].asObject());
     if (SPlayer::auditModeSwitch()) {

@@ -33,7 +33,11 @@ class SDialogManager {
     // Opens the dialog of class T, or returns the open one unchanged (its arguments ignored).
     template <class T>
     T* OpenDialog(const DialogArgs& args = {}) {
-        std::string key = ClassKey<T>();
+        return OpenDialogAs<T>(ClassKey<T>(), args);
+    }
+    // Opens a T filed under `key` instead of its class name (see RegisterClassAs).
+    template <class T>
+    T* OpenDialogAs(const std::string& key, const DialogArgs& args = {}) {
         auto it = _dialogs.find(key);
         std::shared_ptr<SDialog> d;
         if (it == _dialogs.end()) {
@@ -60,6 +64,14 @@ class SDialogManager {
             return static_cast<SDialog*>(OpenDialog<T>(args));
         };
     }
+    // Files T under another class's name: tests stand in for a dialog of another area with it.
+    template <class T>
+    void RegisterClassAs(const std::string& className) {
+        _openers[className] = [this, className](const DialogArgs& args) {
+            return static_cast<SDialog*>(OpenDialogAs<T>(className, args));
+        };
+    }
+    bool isRegistered(const std::string& className) const { return _openers.count(className) != 0; }
     // Null when no class of that name was registered.
     SDialog* OpenDialogByName(const std::string& className, const DialogArgs& args = {});
     std::vector<std::string> registeredClassNames() const;

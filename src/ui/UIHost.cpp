@@ -20,6 +20,7 @@
 #include "engine/input/Screen.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Time.h"
+#include "real/ui/RealUi.h"
 #include "ui/DemoDialog.h"
 #include "ui/HudSetup.h"
 #include "ui/MenuDialogs.h"
@@ -207,40 +208,46 @@ void InstallAutomation() {
     Automation::AddStateProvider("ui", UiState);
     // {"cmd":"openDialog","dialog":"DemoDialog","args":["text"]}: string, number and bool
     // arguments.
-    Automation::AddCommand("openDialog", [](const nlohmann::json& cmd) {
-        std::string name = cmd.value("dialog", std::string());
-        DialogArgs args;
-        if (cmd.contains("args") && cmd["args"].is_array()) {
-            for (const auto& a : cmd["args"]) {
-                if (a.is_string())
-                    args.emplace_back(a.get<std::string>());
-                else if (a.is_number_integer())
-                    args.emplace_back(a.get<int64_t>());
-                else if (a.is_number())
-                    args.emplace_back(a.get<double>());
-                else if (a.is_boolean())
-                    args.emplace_back(a.get<bool>());
+    Automation::AddCommand(
+        "openDialog",
+        [](const nlohmann::json& cmd) {
+            std::string name = cmd.value("dialog", std::string());
+            DialogArgs args;
+            if (cmd.contains("args") && cmd["args"].is_array()) {
+                for (const auto& a : cmd["args"]) {
+                    if (a.is_string())
+                        args.emplace_back(a.get<std::string>());
+                    else if (a.is_number_integer())
+                        args.emplace_back(a.get<int64_t>());
+                    else if (a.is_number())
+                        args.emplace_back(a.get<double>());
+                    else if (a.is_boolean())
+                        args.emplace_back(a.get<bool>());
+                }
             }
-        }
-        SDialog* d = SDialogManager::instance().OpenDialogByName(name, args);
-        if (!d) throw AutomationError("no dialog class " + name);
-        return nlohmann::json{{"opened", name}, {"isOpen", d->isOpen}};
-    });
-    Automation::AddCommand("showTips", [](const nlohmann::json& cmd) {
-        if (cmd.contains("code")) {
-            const auto& c = cmd["code"];
-            constexpr int kLast = static_cast<int>(ResultCode::UnderReview);
-            if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > kLast)
-                throw AutomationError("showTips: code must be a result code from 0 to " +
-                                      std::to_string(kLast) + ", got " + c.dump());
-            SGameUIManager::ShowTips(static_cast<ResultCode>(c.get<int>()));
-        } else {
-            if (!cmd.contains("text") || !cmd["text"].is_string())
-                throw AutomationError("showTips: needs a text string or a result code");
-            SGameUIManager::ShowTips(cmd["text"].get<std::string>());
-        }
-        return nlohmann::json{{"tips", SGameUIManager::instance().bigTipsList().size()}};
-    });
+            SDialog* d = SDialogManager::instance().OpenDialogByName(name, args);
+            if (!d) throw AutomationError("no dialog class " + name);
+            return nlohmann::json{{"opened", name}, {"isOpen", d->isOpen}};
+        },
+        "dialog (class name), args (strings, numbers, booleans): opens it; answers isOpen");
+    Automation::AddCommand(
+        "showTips",
+        [](const nlohmann::json& cmd) {
+            if (cmd.contains("code")) {
+                const auto& c = cmd["code"];
+                constexpr int kLast = static_cast<int>(ResultCode::UnderReview);
+                if (!c.is_number_integer() || c.get<int64_t>() < 0 || c.get<int64_t>() > kLast)
+                    throw AutomationError("showTips: code must be a result code from 0 to " +
+                                          std::to_string(kLast) + ", got " + c.dump());
+                SGameUIManager::ShowTips(static_cast<ResultCode>(c.get<int>()));
+            } else {
+                if (!cmd.contains("text") || !cmd["text"].is_string())
+                    throw AutomationError("showTips: needs a text string or a result code");
+                SGameUIManager::ShowTips(cmd["text"].get<std::string>());
+            }
+            return nlohmann::json{{"tips", SGameUIManager::instance().bigTipsList().size()}};
+        },
+        "code (a result code) or text: shows a tip toast");
 }
 // The window's mouse wheel and the editing shortcuts, which the game's input stream does not
 // carry, read from ImGui's view of the same window events.
@@ -317,6 +324,7 @@ void Install() {
     RegisterMenuDialogs();
     OfferEffects::RegisterDialogs();
     RedeemScreens::Register();
+    RegisterRealUi();
     InstallAutomation();
 }
 

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <atomic>
+#include <cstdlib>
+#include <locale>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,6 +35,34 @@ TEST(Util, NumberToStringCutsInsteadOfRounding) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(Util::NumberToString(c.v, c.digits), c.want) << c.v << " / " << c.digits;
+    EXPECT_EQ(Util::GetDotChar(), '.');
+}
+
+// Amounts use the decimal separator of the player's locale.
+TEST(Util, DecimalSeparatorFollowsThePlayersLocale) {
+    struct Restore {
+        std::string old;
+        bool had;
+        Restore() : had(std::getenv("LC_ALL") != nullptr) {
+            if (had) old = std::getenv("LC_ALL");
+        }
+        ~Restore() {
+            had ? setenv("LC_ALL", old.c_str(), 1) : unsetenv("LC_ALL");
+            Util::s_isCheckDotChar = false;
+        }
+    } restore;
+    try {
+        std::locale probe("de_DE.UTF-8");
+    } catch (const std::runtime_error&) {
+        GTEST_SKIP() << "the de_DE.UTF-8 locale is not installed (scripts/bootstrap generates it)";
+    }
+    setenv("LC_ALL", "de_DE.UTF-8", 1);
+    Util::s_isCheckDotChar = false;
+    EXPECT_EQ(Util::GetDotChar(), ',');
+    EXPECT_EQ(Util::NumberToString(1.2345, 3), "1,234");
+    EXPECT_EQ(Util::ToKMBTUnitString(1234567), "1,23m");
+    setenv("LC_ALL", "no_SUCH.locale", 1);
+    Util::s_isCheckDotChar = false;
     EXPECT_EQ(Util::GetDotChar(), '.');
 }
 

@@ -6,8 +6,10 @@
 Each module defines `shots(gallery)` and uses `gallery.game(...)` to start a windowed game and
 `gallery.shoot(game, name)` to write OUT_DIR/<module>_<name>.png. A shot that is blank (one
 flat colour) or that raises fails the run; the others still run."""
+import concurrent.futures
 import glob
 import importlib.util
+import io
 import os
 import sys
 import traceback
@@ -27,8 +29,11 @@ class Gallery:
         self.failures = []
 
     def game(self, *extra, **kw):
-        """A windowed game with a fresh data folder (540 x 960 unless --window is given). Steps
+        """A windowed game with a fresh data folder (540 x 960 unless --window is given). It
+        starts on the table unless the module names another scene (--scene loading). Steps
         and advances draw only their last frame: a screen is judged by where it ends."""
+        if "--scene" not in extra:
+            extra = ("--scene", "main") + tuple(extra)
         kw.setdefault("draw_last", True)
         return bqdriver.windowed_game(self.exe, *extra, **kw)
 
@@ -56,23 +61,41 @@ def modules(only):
         yield name, mod
 
 
+def run_module(exe, out, name, mod):
+    """One module in a gallery of its own; returns (written, failed, log text)."""
+    g = Gallery(exe, out)
+    g.module = name
+    log = io.StringIO()
+    try:
+        mod.shots(g)
+        failed = False
+    except Exception:
+        failed = True
+        log.write("FAIL gallery module %s\n" % name)
+        log.write(traceback.format_exc())
+    return g.written, failed, log.getvalue()
+
+
 def main():
     if len(sys.argv) < 3:
         sys.exit(__doc__)
     exe, out, only = sys.argv[1], sys.argv[2], set(sys.argv[3:])
     os.makedirs(out, exist_ok=True)
-    g = Gallery(exe, out)
-    for name, mod in modules(only):
-        g.module = name
-        try:
-            mod.shots(g)
-        except Exception:
-            g.failures.append(name)
-            print("FAIL gallery module", name, file=sys.stderr)
-            traceback.print_exc()
+    written, failures = [], []
+    # Each module runs its own games (each in its own Xvfb): a few at a time.
+    jobs = int(os.environ.get("BQ_GALLERY_JOBS", "3"))
+    with concurrent.futures.ThreadPoolExecutor(max_workers=max(1, jobs)) as pool:
+        futures = [(name, pool.submit(run_module, exe, out, name, mod))
+                   for name, mod in modules(only)]
+        for name, f in futures:
+            w, failed, log = f.result()
+            written += w
+            if failed:
+                failures.append(name)
+                print(log, file=sys.stderr)
     print("%d screens written to %s, %d modules failed %s"
-          % (len(g.written), out, len(g.failures), " ".join(g.failures)))
-    sys.exit(1 if g.failures or not g.written else 0)
+          % (len(written), out, len(failures), " ".join(failures)))
+    sys.exit(1 if failures or not written else 0)
 
 
 if __name__ == "__main__":

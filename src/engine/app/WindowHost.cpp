@@ -106,37 +106,41 @@ bool WindowHost::Init(const AppOptions& options, std::string* error) {
 
     UpdateSize();
     // {"cmd":"window","width":W,"height":H,"fullscreen":bool}: all optional; answers the sizes.
-    Automation::AddCommand("window", [this](const nlohmann::json& cmd) {
-        if (cmd.contains("fullscreen")) {
-            if (!cmd["fullscreen"].is_boolean())
-                throw AutomationError("'fullscreen' must be true or false");
-            SetFullscreen(cmd["fullscreen"].get<bool>());
-        }
-        if (cmd.contains("width") || cmd.contains("height")) {
-            auto dim = [&](const char* k) {
-                if (!cmd.contains(k) || !cmd[k].is_number_integer())
-                    throw AutomationError("window needs whole 'width' and 'height'");
-                int v = cmd[k].get<int>();
-                if (v < 64 || v > 16384) throw AutomationError("window sizes run from 64 to 16384");
-                return v;
-            };
-            int w = dim("width"), h = dim("height");
-            SDL_SetWindowSize(_window, w, h);
+    Automation::AddCommand(
+        "window",
+        [this](const nlohmann::json& cmd) {
+            if (cmd.contains("fullscreen")) {
+                if (!cmd["fullscreen"].is_boolean())
+                    throw AutomationError("'fullscreen' must be true or false");
+                SetFullscreen(cmd["fullscreen"].get<bool>());
+            }
+            if (cmd.contains("width") || cmd.contains("height")) {
+                auto dim = [&](const char* k) {
+                    if (!cmd.contains(k) || !cmd[k].is_number_integer())
+                        throw AutomationError("window needs whole 'width' and 'height'");
+                    int v = cmd[k].get<int>();
+                    if (v < 64 || v > 16384)
+                        throw AutomationError("window sizes run from 64 to 16384");
+                    return v;
+                };
+                int w = dim("width"), h = dim("height");
+                SDL_SetWindowSize(_window, w, h);
+                UpdateSize();
+            }
+            // Let the window system deliver the change; frames draw at the new size from the next
+            // one on.
+            PollEvents();
             UpdateSize();
-        }
-        // Let the window system deliver the change; frames draw at the new size from the next
-        // one on.
-        PollEvents();
-        UpdateSize();
-        int lw = 0, lh = 0, dw = 0, dh = 0;
-        SDL_GetWindowSize(_window, &lw, &lh);
-        SDL_GL_GetDrawableSize(_window, &dw, &dh);
-        return nlohmann::json{{"width", lw},
-                              {"height", lh},
-                              {"drawableWidth", dw},
-                              {"drawableHeight", dh},
-                              {"fullscreen", _fullscreen}};
-    });
+            int lw = 0, lh = 0, dw = 0, dh = 0;
+            SDL_GetWindowSize(_window, &lw, &lh);
+            SDL_GL_GetDrawableSize(_window, &dw, &dh);
+            return nlohmann::json{{"width", lw},
+                                  {"height", lh},
+                                  {"drawableWidth", dw},
+                                  {"drawableHeight", dh},
+                                  {"fullscreen", _fullscreen}};
+        },
+        "width, height, fullscreen (all optional): answers the current sizes (windowed only)");
     App& app = App::instance();
     _callbacks.push_back(app.AddCallback(
         FramePhase::Draw3D, [this] { DrawScene(); }, -1000000));

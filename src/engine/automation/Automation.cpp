@@ -38,8 +38,25 @@ int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, i
 
 namespace {
 
-const char* const kBuiltins[] = {"step",       "advance", "tap",     "click", "state", "sdk",
-                                 "screenshot", "quit",    "pointer", "swipe", "text",  "key"};
+struct Builtin {
+    const char* name;
+    const char* help;
+};
+const Builtin kBuiltins[] = {
+    {"step", "frames (default 1, 0..1000000): runs that many frames; answers frames run"},
+    {"advance", "seconds (>= 0): runs frames until that much frame time passed"},
+    {"tap", "x, y (window pixels, origin top left): a press and release, then one frame"},
+    {"click", "path (dotted UI path from the root or a dialog class): clicks it"},
+    {"state", "answers state: one value per provider, keys sorted"},
+    {"sdk", "remote values, switch values, addNtpSeconds, sync (the SDK layer)"},
+    {"screenshot", "file (PNG path): saves the window (windowed runs only)"},
+    {"quit", "saves and ends the process with exit code 0"},
+    {"pointer", "phase (began/moved/ended/cancelled), x, y, id (default 0): one raw event"},
+    {"swipe", "x0, y0, x1, y1, frames (default 10): a press, a straight drag, a release"},
+    {"text", "text (UTF-8): typed into the focused text field"},
+    {"key", "key (Backspace, Delete, Enter, Escape, Tab, Left, Right, Home, End)"},
+    {"help", "answers commands: every command's name with a line on its fields"},
+};
 
 bool KeyFromName(const std::string& n, Key* k) {
     static const std::pair<const char*, Key> keys[] = {
@@ -65,8 +82,8 @@ float Coord(const nlohmann::json& cmd, const char* key) {
 }
 
 bool IsBuiltin(const std::string& name) {
-    for (const char* b : kBuiltins)
-        if (name == b) return true;
+    for (const Builtin& b : kBuiltins)
+        if (name == b.name) return true;
     return false;
 }
 
@@ -87,16 +104,18 @@ void Automation::RemoveStateProvider(const std::string& key) {
     instance()._providers.erase(key);
 }
 
-void Automation::AddCommand(const std::string& name, Command fn) {
+void Automation::AddCommand(const std::string& name, Command fn, std::string help) {
     if (IsBuiltin(name)) {
         spdlog::error("automation: '{}' is a built-in command and cannot be replaced", name);
         return;
     }
     instance()._commands[name] = std::move(fn);
+    instance()._help[name] = help.empty() ? "(no description given)" : std::move(help);
 }
 
 void Automation::RemoveCommand(const std::string& name) {
     instance()._commands.erase(name);
+    instance()._help.erase(name);
 }
 
 void Automation::SetClickHandler(ClickHandler fn) {
@@ -245,6 +264,13 @@ nlohmann::json Automation::Dispatch(const Json& cmd) {
         Json r = _click(p->get<std::string>(), cmd);
         if (r.is_object()) out.update(r);
         RunFrames(1);  // the click's handlers run before the answer
+    } else if (name == "help") {
+        Json list = Json::object();
+        for (const Builtin& b : kBuiltins)
+            list[b.name] = b.help;
+        for (const auto& [n, h] : _help)
+            list[n] = h;
+        out["commands"] = std::move(list);
     } else if (name == "state") {
         out["state"] = State();
     } else if (name == "sdk") {
@@ -375,6 +401,7 @@ bool Automation::Pump(int waitMs) {
 void Automation::ResetForTests() {
     _providers.clear();
     _commands.clear();
+    _help.clear();
     _click = nullptr;
     _sdk = nullptr;
     _tap = nullptr;

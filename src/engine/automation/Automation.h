@@ -36,6 +36,7 @@ int64_t WholeNumberField(const nlohmann::json& v, const char* key, int64_t lo, i
 //   {"cmd":"pointer","phase":"began","x":X,"y":Y[,"id":N]}   one raw pointer event, then a frame
 //   {"cmd":"swipe","x0":..,"y0":..,"x1":..,"y1":..[,"frames":N]}   a press, a drag, a release
 //   {"cmd":"text","text":"abc"}      typed text;  {"cmd":"key","key":"Backspace"}
+//   {"cmd":"help"}                    every command with a line on its fields
 // Every input command runs at least one frame so its effect shows in the next answer.
 // plus every command added with AddCommand. An "id" field is echoed in the answer. Answers are
 // {"ok":true, ...} or {"ok":false,"error":"..."}.
@@ -62,7 +63,8 @@ class Automation {
     static void AddStateProvider(const std::string& key, StateProvider fn);
     static void RemoveStateProvider(const std::string& key);
     // A command of the same name replaces the earlier one; built-in names cannot be replaced.
-    static void AddCommand(const std::string& name, Command fn);
+    // `help` is the one line `{"cmd":"help"}` shows for it: its fields and what it answers.
+    static void AddCommand(const std::string& name, Command fn, std::string help = {});
     static void RemoveCommand(const std::string& name);
     static void SetClickHandler(ClickHandler fn);
     static void SetSdkHandler(SdkHandler fn);
@@ -98,6 +100,7 @@ class Automation {
 
     std::map<std::string, StateProvider> _providers;
     std::map<std::string, Command> _commands;
+    std::map<std::string, std::string> _help;
     ClickHandler _click;
     SdkHandler _sdk;
     TapHandler _tap;

@@ -1,5 +1,7 @@
 #include "engine/gui/UIPackage.h"
 
+#include "engine/gui/JsonField.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -26,6 +28,18 @@ Registry& Reg() {
 }
 
 constexpr int kMaxDepth = 24;  // deeper nesting means an item that contains itself
+// An item that includes another several times, which includes another several times, ...
+// grows exponentially within the depth limit: the objects of one build are counted too.
+constexpr int kMaxObjects = 20000;
+
+// One top-level build, across the nested builds its loaders and extensions start.
+struct BuildScope {
+    int nesting = 0;
+    int objects = 0;
+    bool reported = false;
+    bool reportedDepth = false;
+};
+thread_local BuildScope t_build;
 
 const std::set<std::string> kItemTypes = {"component", "image", "movieclip", "sound"};
 
@@ -63,7 +77,10 @@ struct Builder {
 
     GObjectPtr BuildItem(const PackageItem& item, int depth) const {
         if (depth > kMaxDepth) {
-            ReportUIError(item.url(), "nested too deeply (does it contain itself?)");
+            if (!t_build.reportedDepth) {  // once per build, not once per leaf
+                t_build.reportedDepth = true;
+                ReportUIError(item.url(), "nested too deeply (does it contain itself?)");
+            }
             return nullptr;
         }
         Builder b{item.url()};
@@ -83,7 +100,7 @@ struct Builder {
                     frames.push_back(Visual::FromJson(f));
             else
                 b.Error("", "a movie clip needs a \"frames\" array");
-            mc->SetFrames(std::move(frames), d.value("interval", 0.1f));
+            mc->SetFrames(std::move(frames), FieldOr(d, "interval", 0.1f, item.url()));
             mc->SetResourceURL(item.url());
             return mc;
         }
@@ -91,7 +108,7 @@ struct Builder {
             ReportUIError(item.url(), "a " + item.type + " item cannot be shown");
             return nullptr;
         }
-        std::string ext = d.value("extension", std::string());
+        std::string ext = FieldOr(d, "extension", std::string(), item.url());
         GComponentPtr com = NewComponent(item.url(), ext);
         com->SetResourceURL(item.url());
         b.BuildComponent(*com, d, depth);
@@ -105,7 +122,7 @@ struct Builder {
     void BuildComponent(GComponent& com, const json& d, int depth) const {
         if (d.contains("size")) {
             const json& s = d["size"];
-            if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
+            if (IsSize(s))
                 com.SetSize(s[0].get<float>(), s[1].get<float>());
             else
                 Error("", "\"size\" must be [width, height]");
@@ -173,7 +190,7 @@ struct Builder {
                 if (!c.is_object() || !c.contains("name") || !c["name"].is_string()) continue;
                 Controller* ctrl = com.GetController(c["name"].get<std::string>());
                 if (!ctrl) continue;
-                int sel = c.value("selected", 0);
+                int sel = FieldOr(c, "selected", 0, address);
                 if (sel != 0) ctrl->SetSelectedIndex(sel);
                 com.ApplyController(*ctrl);
             }
@@ -190,10 +207,10 @@ struct Builder {
         for (const auto& it : t["items"]) {
             if (!it.is_object()) continue;
             Transition::Item item;
-            item.target = it.value("target", std::string());
-            item.prop = it.value("prop", std::string());
-            item.time = it.value("time", 0.f);
-            item.duration = it.value("duration", 0.f);
+            item.target = FieldOr(it, "target", std::string(), address);
+            item.prop = FieldOr(it, "prop", std::string(), address);
+            item.time = FieldOr(it, "time", 0.f, address);
+            item.duration = FieldOr(it, "duration", 0.f, address);
             if (it.contains("ease") && it["ease"].is_string() &&
                 !ParseEase(it["ease"].get<std::string>(), &item.ease))
                 Error("transition '" + t["name"].get<std::string>() + "'",
@@ -208,6 +225,14 @@ struct Builder {
     GObjectPtr BuildChild(const json& def, const std::string& where, int depth) const {
         if (!def.is_object()) {
             Error(where, "must be an object");
+            return nullptr;
+        }
+        if (++t_build.objects > kMaxObjects) {
+            if (!t_build.reported) {
+                t_build.reported = true;
+                Error(where, "builds more than " + std::to_string(kMaxObjects) +
+                                 " objects (does an item include itself again and again?)");
+            }
             return nullptr;
         }
         GObjectPtr obj;
@@ -231,7 +256,7 @@ struct Builder {
             obj = BuildItem(*it, depth + 1);
             if (!obj) return nullptr;
         } else {
-            std::string type = def.value("type", std::string());
+            std::string type = FieldOr(def, "type", std::string(), address + " " + where);
             if (type == "graph")
                 obj = std::make_shared<GGraph>();
             else if (type == "image")
@@ -251,7 +276,7 @@ struct Builder {
             else if (type == "group")
                 obj = std::make_shared<GGroup>();
             else if (type == "component") {
-                std::string ext = def.value("extension", std::string());
+                std::string ext = FieldOr(def, "extension", std::string(), address + " " + where);
                 GComponentPtr com = NewComponent("", ext);
                 BuildComponent(*com, def, depth + 1);
                 json extDef = json::object();
@@ -267,10 +292,10 @@ struct Builder {
         if (def.contains("name") && def["name"].is_string())
             obj->SetName(def["name"].get<std::string>());
         bool inlineComponent =
-            !def.contains("src") && def.value("type", std::string()) == "component";
+            !def.contains("src") && def.contains("type") && def["type"] == "component";
         if (def.contains("size") && !inlineComponent) {
             const json& s = def["size"];
-            if (s.is_array() && s.size() == 2 && s[0].is_number() && s[1].is_number())
+            if (IsSize(s))
                 obj->SetSize(s[0].get<float>(), s[1].get<float>());
             else
                 Error(where, "\"size\" must be [width, height]");
@@ -280,7 +305,7 @@ struct Builder {
             std::vector<Visual> frames;
             for (const auto& f : def["frames"])
                 frames.push_back(Visual::FromJson(f));
-            mc->SetFrames(std::move(frames), def.value("interval", 0.1f));
+            mc->SetFrames(std::move(frames), FieldOr(def, "interval", 0.1f, address + " " + where));
         }
         if (auto* img = obj->asImage(); img && !def.contains("src")) {
             Visual v = Visual::FromJson(def);
@@ -319,8 +344,8 @@ struct Builder {
                 Error(where, "\"relations\" must be an array");
             } else {
                 for (const auto& r : rs) {
-                    std::string target = r.is_object() ? r.value("target", std::string()) : "";
-                    std::string type = r.is_object() ? r.value("type", std::string()) : "";
+                    std::string target = FieldOr(r, "target", std::string(), address + " " + where);
+                    std::string type = FieldOr(r, "type", std::string(), address + " " + where);
                     RelationType rt;
                     if (!ParseRelationType(type, &rt)) {
                         Error(where, "unknown relation '" + type + "'");
@@ -555,7 +580,13 @@ bool UIPackage::Exists(const std::string& url) {
 GObjectPtr UIPackage::CreateObject(const std::string& pkg, const std::string& item) {
     const PackageItem* it = GetItem(pkg, item);
     if (!it) return nullptr;
-    GObjectPtr obj = Builder{it->url()}.BuildItem(*it, 0);
+    if (t_build.nesting == 0) t_build = BuildScope{};
+    struct Nest {
+        Nest() { ++t_build.nesting; }
+        ~Nest() { --t_build.nesting; }
+    } nest;
+    // A loader showing the item that holds it starts a new build each level: count those too.
+    GObjectPtr obj = Builder{it->url()}.BuildItem(*it, t_build.nesting - 1);
     if (obj && obj->name().empty()) obj->SetName(item);
     return obj;
 }

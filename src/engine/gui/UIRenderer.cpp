@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <vector>
 
+#include <imgui_internal.h>
+
 #include "engine/gui/GRoot.h"
 #include "engine/gui/UIPackage.h"
 #include "engine/gui/Widgets.h"
@@ -68,16 +70,12 @@ void DrawVisual(ImDrawList* dl, const Visual& v, ImVec2 a, ImVec2 b, Color tint,
             ImU32 top = ToImColor(fill, alpha, gray),
                   bot = ToImColor(Multiply(v.fill2, tint), alpha, gray);
             if (rounding > 0.5f) {
-                // Rounded gradient: a rounded base in the bottom colour, the gradient inset above
-                // it.
-                dl->AddRectFilled(a, b, bot, rounding);
-                dl->AddRectFilledMultiColor(ImVec2(a.x, a.y + rounding),
-                                            ImVec2(b.x, b.y - rounding), top, top, bot, bot);
-                // A pill (height within two roundings) keeps its rounded bottom: the cap stops
-                // where the bottom corners begin.
-                const float capBottom = std::min(a.y + rounding * 2.f, b.y - rounding);
-                dl->AddRectFilled(a, ImVec2(b.x, std::max(capBottom, a.y + rounding)), top,
-                                  rounding, ImDrawFlags_RoundCornersTop);
+                // The rounded shape in one piece, its vertices then shaded top to bottom: right
+                // at every height, a pill (height = 2 x radius) included.
+                const int first = dl->VtxBuffer.Size;
+                dl->AddRectFilled(a, b, top, rounding);
+                ImGui::ShadeVertsLinearColorGradientKeepAlpha(dl, first, dl->VtxBuffer.Size, a,
+                                                              ImVec2(a.x, b.y), top, bot);
             } else {
                 dl->AddRectFilledMultiColor(a, b, top, top, bot, bot);
             }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/gui/GRoot.h"
+#include "engine/gui/JsonField.h"
 #include "engine/gui/UIPackage.h"
 
 namespace engine {
@@ -65,22 +66,27 @@ unsigned& MeasurerGeneration() {
 
 // ---- Visual ----
 
-Visual Visual::FromJson(const nlohmann::json& j) {
+Visual Visual::FromJson(const nlohmann::json& j, const std::string& where) {
     Visual v;
     if (!j.is_object()) return v;
-    std::string shape = j.value("shape", std::string("rect"));
+    std::string shape = FieldOr(j, "shape", std::string("rect"), where);
     v.shape = shape == "ellipse" ? Shape::Ellipse : shape == "none" ? Shape::None : Shape::Rect;
     if (j.contains("fill")) v.fill = JsonColor(j["fill"], v.fill);
     if (j.contains("color")) v.fill = JsonColor(j["color"], v.fill);
     if (j.contains("gradient")) v.fill2 = JsonColor(j["gradient"], 0);
     if (j.contains("lineColor")) v.line = JsonColor(j["lineColor"], 0);
-    v.lineSize = j.value("lineSize", 0.f);
-    v.radius = j.value("radius", 0.f);
-    v.texture = j.value("texture", std::string());
-    v.glyph = j.value("glyph", std::string());
+    v.lineSize = FieldOr(j, "lineSize", 0.f, where);
+    v.radius = FieldOr(j, "radius", 0.f, where);
+    v.texture = FieldOr(j, "texture", std::string(), where);
+    v.glyph = FieldOr(j, "glyph", std::string(), where);
     if (j.contains("glyphColor")) v.glyphColor = JsonColor(j["glyphColor"], v.glyphColor);
-    if (j.contains("size") && j["size"].is_array() && j["size"].size() == 2)
-        v.size = {j["size"][0].get<float>(), j["size"][1].get<float>()};
+    if (j.contains("size")) {
+        const auto& s = j["size"];
+        if (IsSize(s))
+            v.size = {s[0].get<float>(), s[1].get<float>()};
+        else
+            ReportUIError(where, "\"size\" must be [width, height]");
+    }
     if (!v.texture.empty() && !j.contains("shape")) v.shape = Shape::None;
     return v;
 }
@@ -743,7 +749,7 @@ void GLoader::SetURL(const std::string& url) {
             if (item->def.contains("frames") && item->def["frames"].is_array())
                 for (const auto& f : item->def["frames"])
                     frames.push_back(Visual::FromJson(f));
-            _clip->SetFrames(std::move(frames), item->def.value("interval", 0.1f));
+            _clip->SetFrames(std::move(frames), FieldOr(item->def, "interval", 0.1f, url));
             if (_onStage) _clip->SetOnStage(true);
         } else if (item->type == "component") {
             auto obj = UIPackage::CreateObjectFromURL(url);
@@ -1073,8 +1079,8 @@ void GSlider::SetValueFromPoint(glm::vec2 local) {
 
 void GSlider::ConstructExtension(const nlohmann::json& ext) {
     if (ext.is_object()) {
-        _wholeNumbers = ext.value("wholeNumbers", false);
-        _changeOnClick = ext.value("changeOnClick", true);
+        _wholeNumbers = FieldOr(ext, "wholeNumbers", false, resourceURL());
+        _changeOnClick = FieldOr(ext, "changeOnClick", true, resourceURL());
     }
     GProgressBar::ConstructExtension(ext);
 }

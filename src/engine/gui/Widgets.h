@@ -21,7 +21,8 @@ struct Visual {
     std::string glyph;    // text drawn centred on the shape
     Color glyphColor = 0xFFFFFFFFu;
     glm::vec2 size{0.f};  // natural size
-    static Visual FromJson(const nlohmann::json& j);
+    // Malformed fields are reported for `where` and keep their defaults.
+    static Visual FromJson(const nlohmann::json& j, const std::string& where = "ui");
 };
 
 class GGraph : public GObject {

@@ -4,6 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <chrono>
 #include <cmath>
 
 namespace engine {
@@ -33,6 +34,482 @@ btScalar Extent(const btVector3& axis, btScalar r, btScalar t, const btVector3& 
 btScalar GapAlong(const btVector3& u, const btVector3& d, const btVector3& axA, btScalar ra,
                   btScalar ta, const btVector3& axB, btScalar rb, btScalar tb) {
     return u.dot(d) - Extent(axA, ra, ta, u) - Extent(axB, rb, tb, u);
+}
+
+// A coin in world space: centre, unit axis, radius, half thickness.
+struct Cyl {
+    btVector3 c, a;
+    btScalar r, h;
+};
+
+Cyl CylOf(const btCollisionObjectWrapper* w) {
+    auto* s = static_cast<const btCylinderShape*>(w->getCollisionShape());
+    btVector3 he = s->getHalfExtentsWithMargin();
+    const btTransform& x = w->getWorldTransform();
+    return {x.getOrigin(), x.getBasis().getColumn(1), he.x(), he.y()};
+}
+
+// A box in world space: centre, axes (columns), half extents.
+struct BoxW {
+    btVector3 c;
+    btVector3 ax[3];
+    btVector3 he;
+};
+
+BoxW BoxOf(const btCollisionObjectWrapper* w) {
+    auto* s = static_cast<const btBoxShape*>(w->getCollisionShape());
+    const btTransform& x = w->getWorldTransform();
+    BoxW b;
+    b.c = x.getOrigin();
+    for (int i = 0; i < 3; ++i)
+        b.ax[i] = x.getBasis().getColumn(i);
+    b.he = s->getHalfExtentsWithMargin();
+    return b;
+}
+
+btScalar Clamp(btScalar v, btScalar lo, btScalar hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// Closest point of the solid cylinder to x (x itself when inside).
+btVector3 ProjectCyl(const Cyl& k, const btVector3& x) {
+    btVector3 v = x - k.c;
+    btScalar t = v.dot(k.a);
+    btVector3 rad = v - k.a * t;
+    t = Clamp(t, -k.h, k.h);
+    btScalar rr = rad.length2();
+    if (rr > k.r * k.r) rad *= k.r / std::sqrt(rr);
+    return k.c + k.a * t + rad;
+}
+
+btVector3 ProjectBox(const BoxW& b, const btVector3& x) {
+    btVector3 v = x - b.c;
+    btVector3 p = b.c;
+    for (int i = 0; i < 3; ++i)
+        p += b.ax[i] * Clamp(v.dot(b.ax[i]), -b.he[i], b.he[i]);
+    return p;
+}
+
+// Point of the cylinder farthest along u.
+btVector3 Support(const Cyl& k, const btVector3& u) {
+    btScalar s = u.dot(k.a);
+    btVector3 lat = u - k.a * s;
+    btScalar ll = lat.length2();
+    btVector3 p = k.c + k.a * (s >= 0 ? k.h : -k.h);
+    if (ll > 1e-12f) p += lat * (k.r / std::sqrt(ll));
+    return p;
+}
+
+// Closest points of two convex sets by alternating projections (exact for separated sets, as
+// both projections are exact). Returns false when the sets overlap.
+template <class ProjA, class ProjB>
+bool ClosestPoints(const ProjA& projA, const ProjB& projB, const btVector3& start, btVector3* onA,
+                   btVector3* onB) {
+    btVector3 y = projB(start);
+    btVector3 x = projA(y);
+    for (int i = 0; i < 32; ++i) {
+        btVector3 y2 = projB(x);
+        btVector3 x2 = projA(y2);
+        btScalar moved = (x2 - x).length2() + (y2 - y).length2();
+        x = x2;
+        y = y2;
+        if (moved < 1e-14f) break;
+    }
+    *onA = x;
+    *onB = y;
+    return (x - y).length2() > 1e-12f;
+}
+
+btVector3 SupportBox(const BoxW& b, const btVector3& u) {
+    btVector3 p = b.c;
+    for (int i = 0; i < 3; ++i)
+        p += b.ax[i] * (u.dot(b.ax[i]) >= 0 ? b.he[i] : -b.he[i]);
+    return p;
+}
+
+// Closest points of a coin and a box, checked: the line between them must separate the two
+// (alternating projections of overlapping sets only creep towards each other). Returns the
+// normal from the box to the coin, the gap and the point on the box.
+bool ApartFromBox(const Cyl& k, const BoxW& b, btVector3* n, btScalar* dist, btVector3* onBox) {
+    btVector3 onCoin;
+    auto pc = [&](const btVector3& x) { return ProjectCyl(k, x); };
+    auto pb = [&](const btVector3& x) { return ProjectBox(b, x); };
+    if (!ClosestPoints(pc, pb, k.c, &onCoin, onBox)) return false;
+    btVector3 v = onCoin - *onBox;
+    btScalar l = v.length();
+    *n = v / l;
+    btScalar gap = (Support(k, -*n) - SupportBox(b, *n)).dot(*n);
+    if (gap <= 0) return false;
+    *dist = gap;
+    return true;
+}
+
+// An overlapping coin and box where no face takes the contact: the axis of least overlap among
+// the box's axes, the coin's axis and the line from the box's nearest point to the coin's centre,
+// at the coin's deepest point.
+void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out);
+
+// Contacts of one pair before they go into the manifold: normal from the other body towards
+// the coin, the point on the other body, signed distance.
+struct Points {
+    btVector3 p[12];
+    btScalar d[12];
+    int n = 0;
+    void Add(const btVector3& onOther, btScalar dist) {
+        if (n < 12) {
+            p[n] = onOther;
+            d[n++] = dist;
+        }
+    }
+};
+
+// Keeps at most four points: the deepest, the farthest from it, then the two that span the
+// largest area with those (the patch a coin rests on).
+void Reduce(Points& pts) {
+    if (pts.n <= 4) return;
+    int keep[4];
+    int k0 = 0;
+    for (int i = 1; i < pts.n; ++i)
+        if (pts.d[i] < pts.d[k0]) k0 = i;
+    int k1 = k0;
+    btScalar best = -1;
+    for (int i = 0; i < pts.n; ++i) {
+        btScalar l = (pts.p[i] - pts.p[k0]).length2();
+        if (l > best) {
+            best = l;
+            k1 = i;
+        }
+    }
+    btVector3 e = pts.p[k1] - pts.p[k0];
+    int k2 = k0, k3 = k0;
+    btScalar hi = 0, lo = 0;
+    btVector3 ref(0, 0, 0);
+    for (int i = 0; i < pts.n; ++i) {
+        btVector3 c = e.cross(pts.p[i] - pts.p[k0]);
+        if (ref.length2() == 0 && c.length2() > 1e-12f) ref = c.normalized();
+        btScalar s = ref.length2() > 0 ? c.dot(ref) : 0;
+        if (s > hi) {
+            hi = s;
+            k2 = i;
+        }
+        if (s < lo) {
+            lo = s;
+            k3 = i;
+        }
+    }
+    keep[0] = k0;
+    keep[1] = k1;
+    keep[2] = k2;
+    keep[3] = k3;
+    Points r;
+    for (int k : keep) {
+        bool dup = false;
+        for (int j = 0; j < r.n; ++j)
+            dup = dup || (r.p[j] - pts.p[k]).length2() < 1e-10f;
+        if (!dup) r.Add(pts.p[k], pts.d[k]);
+    }
+    pts = r;
+}
+
+// Points on the rim of the cap of `k` on the side `sign` (+1: along the axis): the point
+// deepest along -n, the opposite one and the two between.
+int CapPoints(const Cyl& k, btScalar sign, const btVector3& n, const btVector3& fallbackDir,
+              btVector3 out[4]) {
+    btVector3 cap = k.c + k.a * (sign * k.h);
+    btVector3 w = -n - k.a * (-n).dot(k.a);
+    if (w.length2() < 1e-8f) w = fallbackDir - k.a * fallbackDir.dot(k.a);
+    w.normalize();
+    btVector3 v = w.cross(k.a);
+    out[0] = cap + w * k.r;
+    out[1] = cap - w * k.r;
+    out[2] = cap + v * k.r;
+    out[3] = cap - v * k.r;
+    return 4;
+}
+
+void Emit(btManifoldResult* out, bool coinIsBody0, const btVector3& n, const Points& pts) {
+    for (int i = 0; i < pts.n; ++i) {
+        if (coinIsBody0) {
+            out->addContactPoint(n, pts.p[i], pts.d[i]);
+        } else {
+            out->addContactPoint(-n, pts.p[i] + n * pts.d[i], pts.d[i]);
+        }
+    }
+}
+
+// A coin against a box at any tilt. The box face nearest to the coin (the axis of least
+// penetration) takes the coin's rim points facing it, clipped to the face; a coin's face lying on
+// a box edge takes the parts of the edges under it; a coin near an edge or corner but apart from
+// the box takes its exact closest points.
+void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out,
+             btScalar threshold) {
+    btVector3 d = k.c - b.c;
+    btScalar local[3], alocal[3];
+    for (int i = 0; i < 3; ++i) {
+        local[i] = d.dot(b.ax[i]);
+        alocal[i] = k.a.dot(b.ax[i]);
+    }
+    // Separation along each face axis and along the coin's axis.
+    int face = 0;
+    btScalar faceSep = -1e30f;
+    int outside = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar c = std::abs(alocal[i]);
+        btScalar ext = k.r * std::sqrt(std::max(btScalar(0), 1 - c * c)) + k.h * c;
+        btScalar sep = std::abs(local[i]) - b.he[i] - ext;
+        if (sep > threshold) return;
+        if (std::abs(local[i]) > b.he[i]) ++outside;
+        if (sep > faceSep) {
+            faceSep = sep;
+            face = i;
+        }
+    }
+    btScalar boxExt = 0;
+    for (int i = 0; i < 3; ++i)
+        boxExt += b.he[i] * std::abs(alocal[i]);
+    btScalar axisSep = std::abs(d.dot(k.a)) - k.h - boxExt;
+    if (axisSep > threshold) return;
+
+    // Beside an edge or a corner (the centre outside two slabs): the closest points are exact
+    // while the two are apart.
+    if (outside >= 2) {
+        btVector3 n, onBox;
+        btScalar dist;
+        if (ApartFromBox(k, b, &n, &dist, &onBox)) {
+            if (dist > threshold) return;
+            Points pts;
+            pts.Add(onBox, dist);
+            Emit(out, coinIsBody0, n, pts);
+            return;
+        }
+    }
+
+    Points pts;
+    if (axisSep > faceSep + 1e-4f) {
+        // The coin's face on an edge or corner of the box: the box's edges under the face.
+        btScalar side = d.dot(k.a) > 0 ? -1 : 1;  // the coin's cap facing the box
+        btVector3 n = -k.a * side;                // from the box towards the coin
+        btVector3 cap = k.c + k.a * (side * k.h);
+        btVector3 corner[8];
+        for (int i = 0; i < 8; ++i) {
+            corner[i] = b.c;
+            for (int j = 0; j < 3; ++j)
+                corner[i] += b.ax[j] * (((i >> j) & 1) ? b.he[j] : -b.he[j]);
+        }
+        for (int i = 0; i < 8; ++i) {
+            for (int j = 0; j < 3; ++j) {
+                if ((i >> j) & 1) continue;
+                const btVector3& p0 = corner[i];
+                const btVector3& p1 = corner[i | (1 << j)];
+                // The part of the edge inside the coin's radius around its axis.
+                btVector3 e = p1 - p0;
+                btVector3 w0 = p0 - k.c;
+                btVector3 el = e - k.a * e.dot(k.a), wl = w0 - k.a * w0.dot(k.a);
+                btScalar qa = el.length2(), qb = 2 * el.dot(wl), qc = wl.length2() - k.r * k.r;
+                btScalar t0 = 0, t1 = 1;
+                if (qa < 1e-12f) {
+                    if (qc > 0) continue;
+                } else {
+                    btScalar disc = qb * qb - 4 * qa * qc;
+                    if (disc < 0) continue;
+                    btScalar sq = std::sqrt(disc);
+                    t0 = std::max(t0, (-qb - sq) / (2 * qa));
+                    t1 = std::min(t1, (-qb + sq) / (2 * qa));
+                    if (t0 > t1) continue;
+                }
+                for (btScalar t : {t0, t1}) {
+                    btVector3 p = p0 + e * t;
+                    btScalar dist = (cap - p).dot(n);
+                    if (dist < threshold) pts.Add(p, dist);
+                }
+            }
+        }
+        Reduce(pts);
+        Emit(out, coinIsBody0, n, pts);
+        return;
+    }
+
+    // The face `face`, with its normal towards the coin.
+    btVector3 m = b.ax[face] * (local[face] >= 0 ? btScalar(1) : btScalar(-1));
+    btVector3 faceCentre = b.c + m * b.he[face];
+    int u = (face + 1) % 3, v = (face + 2) % 3;
+    auto inside = [&](const btVector3& p) {
+        btVector3 rel = p - b.c;
+        return std::abs(rel.dot(b.ax[u])) <= b.he[u] + 1e-5f &&
+               std::abs(rel.dot(b.ax[v])) <= b.he[v] + 1e-5f;
+    };
+    auto add = [&](const btVector3& p) {
+        btScalar dist = (p - faceCentre).dot(m);
+        if (dist < threshold && inside(p)) pts.Add(p - m * dist, dist);
+    };
+    btScalar lowSide = k.a.dot(m) > 0 ? -1 : 1;  // the cap facing the face
+    btVector3 cps[4];
+    CapPoints(k, lowSide, m, b.ax[u], cps);
+    for (const btVector3& p : cps)
+        add(p);
+    // The deepest point of the other rim (a coin standing on its rim touches with both).
+    btVector3 w = -m - k.a * (-m).dot(k.a);
+    if (w.length2() > 1e-6f) {
+        btVector3 p0 = cps[0], p1 = k.c - k.a * (lowSide * k.h) + w.normalized() * k.r;
+        add(p1);
+        // The side line between the two, clipped to the face (a coin on the table pushed by a
+        // plate whose lower face clears the table by a few mm).
+        btScalar t0 = 0, t1 = 1;
+        for (int axis : {u, v}) {
+            btScalar a0 = (p0 - b.c).dot(b.ax[axis]), a1 = (p1 - b.c).dot(b.ax[axis]);
+            btScalar da = a1 - a0;
+            if (std::abs(da) < 1e-9f) {
+                if (std::abs(a0) > b.he[axis]) t1 = -1;
+                continue;
+            }
+            btScalar ta = (-b.he[axis] - a0) / da, tb = (b.he[axis] - a0) / da;
+            t0 = std::max(t0, std::min(ta, tb));
+            t1 = std::min(t1, std::max(ta, tb));
+        }
+        if (t0 <= t1 && (t0 > 1e-4f || t1 < 1 - 1e-4f)) {
+            if (t0 > 1e-4f) add(p0 + (p1 - p0) * t0);
+            if (t1 < 1 - 1e-4f) add(p0 + (p1 - p0) * t1);
+        }
+    }
+    // Where the lower rim crosses the face's edges (a coin hanging over an edge).
+    btVector3 capC = k.c + k.a * (lowSide * k.h);
+    btVector3 U = cps[0] - capC, V = cps[2] - capC;  // radius vectors
+    for (int axis : {u, v}) {
+        btScalar A = U.dot(b.ax[axis]), B = V.dot(b.ax[axis]);
+        btScalar R = std::sqrt(A * A + B * B);
+        btScalar cc = (capC - b.c).dot(b.ax[axis]);
+        if (std::abs(cc) + R <= b.he[axis]) continue;  // the rim stays within this pair of edges
+        for (btScalar bound : {b.he[axis], -b.he[axis]}) {
+            btScalar D = bound - cc;
+            if (R < 1e-9f || std::abs(D) > R) continue;
+            btScalar phi = std::atan2(B, A), del = std::acos(D / R);
+            for (btScalar f : {phi + del, phi - del})
+                add(capC + U * std::cos(f) + V * std::sin(f));
+        }
+    }
+    if (pts.n == 0) {
+        // Nothing of the rim over the face: the coin meets an edge of it.
+        btVector3 n, onBox;
+        btScalar dist;
+        if (ApartFromBox(k, b, &n, &dist, &onBox)) {
+            if (dist > threshold) return;
+            pts.Add(onBox, dist);
+            Emit(out, coinIsBody0, n, pts);
+        } else {
+            OverlapWithBox(k, b, coinIsBody0, out);
+        }
+        return;
+    }
+    Reduce(pts);
+    Emit(out, coinIsBody0, m, pts);
+}
+
+void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out) {
+    btVector3 d = k.c - b.c;
+    btVector3 cand[5] = {b.ax[0], b.ax[1], b.ax[2], k.a, k.c - ProjectBox(b, k.c)};
+    btScalar best = 1e30f;
+    btVector3 n(0, 1, 0);
+    for (btVector3 u : cand) {
+        btScalar l = u.length2();
+        if (l < 1e-10f) continue;
+        u /= std::sqrt(l);
+        if (u.dot(d) < 0) u = -u;
+        btScalar pen = (SupportBox(b, u) - Support(k, -u)).dot(u);
+        if (pen < best) {
+            best = pen;
+            n = u;
+        }
+    }
+    Points pts;
+    pts.Add(Support(k, -n) + n * best, -best);
+    Emit(out, coinIsBody0, n, pts);
+}
+
+// Two coins at any tilt that the face-to-face and rim-to-rim cases do not take. While they are
+// apart, alternating projections give the exact closest points and normal; when they overlap,
+// the axis of least penetration among the coins' axes, the line between the centres and the
+// lateral directions. Each coin's rim points facing the other then make the contact patch.
+void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar threshold,
+              const btVector3* lastNormal) {
+    btVector3 d = A.c - B.c;  // from B to A
+    btVector3 onA, onB, n;
+    btScalar dist;
+    auto pa = [&](const btVector3& x) { return ProjectCyl(A, x); };
+    auto pb = [&](const btVector3& x) { return ProjectCyl(B, x); };
+    bool separated = ClosestPoints(pa, pb, B.c, &onA, &onB);
+    if (separated) {
+        n = (onA - onB).normalized();
+        dist = (Support(A, -n) - Support(B, n)).dot(n);  // checked: n must separate them
+        separated = dist > 0;
+        if (dist > threshold) return;
+    }
+    if (!separated) {
+        btVector3 cand[7];
+        int nc = 0;
+        cand[nc++] = A.a;
+        cand[nc++] = B.a;
+        cand[nc++] = d;
+        cand[nc++] = d - A.a * d.dot(A.a);
+        cand[nc++] = d - B.a * d.dot(B.a);
+        cand[nc++] = A.a.cross(B.a);
+        if (lastNormal) cand[nc++] = *lastNormal;
+        btScalar best = 1e30f;
+        n = btVector3(0, 1, 0);
+        for (int i = 0; i < nc; ++i) {
+            btScalar l = cand[i].length2();
+            if (l < 1e-10f) continue;
+            btVector3 u = cand[i] / std::sqrt(l);
+            if (u.dot(d) < 0) u = -u;
+            btScalar pen = Extent(A.a, A.r, A.h, u) + Extent(B.a, B.r, B.h, u) - u.dot(d);
+            if (pen < best) {
+                best = pen;
+                n = u;
+            }
+        }
+        dist = -best;
+    }
+    // Rim points of each coin facing the other, measured along n against the other's support
+    // plane, kept where they lie over the other coin.
+    Points pts;
+    btVector3 supA = Support(A, -n), supB = Support(B, n);
+    auto fromA = [&](const btVector3& p) {
+        btVector3 q = ProjectCyl(B, p);
+        btVector3 v = p - q;
+        btScalar l = v.length();
+        if (l < 1e-6f) {
+            btScalar dd = (p - supB).dot(n);
+            pts.Add(p - n * dd, dd);
+        } else if (l < threshold && v.dot(n) > 0.9f * l) {
+            pts.Add(q, l);
+        }
+    };
+    auto fromB = [&](const btVector3& p) {
+        btVector3 q = ProjectCyl(A, p);
+        btVector3 v = q - p;
+        btScalar l = v.length();
+        if (l < 1e-6f) {
+            pts.Add(p, (supA - p).dot(n));
+        } else if (l < threshold && v.dot(n) > 0.9f * l) {
+            pts.Add(p, l);
+        }
+    };
+    btVector3 cps[4];
+    CapPoints(A, A.a.dot(n) > 0 ? -1 : 1, n, B.a, cps);
+    for (const btVector3& p : cps)
+        fromA(p);
+    btVector3 wa = -n - A.a * (-n).dot(A.a);
+    if (wa.length2() > 1e-6f)
+        fromA(A.c - A.a * ((A.a.dot(n) > 0 ? -1 : 1) * A.h) + wa.normalized() * A.r);
+    CapPoints(B, B.a.dot(n) > 0 ? 1 : -1, -n, A.a, cps);
+    for (const btVector3& p : cps)
+        fromB(p);
+    btVector3 wb = n - B.a * n.dot(B.a);
+    if (wb.length2() > 1e-6f)
+        fromB(B.c - B.a * ((B.a.dot(n) > 0 ? 1 : -1) * B.h) + wb.normalized() * B.r);
+    if (pts.n == 0) pts.Add(separated ? onB : supA - n * dist, dist);
+    Reduce(pts);
+    for (int i = 0; i < pts.n; ++i)
+        out->addContactPoint(n, pts.p[i], pts.d[i]);
 }
 
 // Two discs (A = body 0, B = body 1) face to face. Returns false when the configuration is not
@@ -209,8 +686,11 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
   public:
     DiscAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
                   const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                  btCollisionAlgorithmCreateFunc* general)
-        : btActivatingCollisionAlgorithm(ci, w0, w1), _general(general) {
+                  btCollisionAlgorithmCreateFunc* general, DiscContactCounts* counts, bool anyTilt)
+        : btActivatingCollisionAlgorithm(ci, w0, w1),
+          _general(general),
+          _counts(counts),
+          _anyTilt(anyTilt) {
         _manifold =
             m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
     }
@@ -232,16 +712,36 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         bool d0 = IsDisc(s0), d1 = IsDisc(s1);
         if (d0 && d1) {
             handled = DiscDisc(w0, w1, out, threshold);
+            if (!handled && _anyTilt) {
+                btVector3 last;
+                bool hasLast = _manifold->getNumContacts() > 0;
+                if (hasLast) last = _manifold->getContactPoint(0).m_normalWorldOnB;
+                CoinCoin(CylOf(w0), CylOf(w1), out, threshold, hasLast ? &last : nullptr);
+                handled = true;
+            }
         } else if (d0 && s1->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            handled = DiscBox(w0, w1, true, out, threshold);
+            if (_anyTilt) {
+                CoinBox(CylOf(w0), BoxOf(w1), true, out, threshold);
+                handled = true;
+            } else {
+                handled = DiscBox(w0, w1, true, out, threshold);
+            }
         } else if (d1 && s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            handled = DiscBox(w1, w0, false, out, threshold);
+            if (_anyTilt) {
+                CoinBox(CylOf(w1), BoxOf(w0), false, out, threshold);
+                handled = true;
+            } else {
+                handled = DiscBox(w1, w0, false, out, threshold);
+            }
         }
         if (handled) {
+            ++_counts->ours;
             out->refreshContactPoints();
             if (_fallback) ClearFallback();
             return;
         }
+        ++_counts->general;
+        auto t0 = std::chrono::steady_clock::now();
         // The general test keeps its own manifold; ours must not hold stale points meanwhile.
         _manifold->clearManifold();
         if (!_fallback) {
@@ -250,6 +750,9 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
             _fallback = _general->CreateCollisionAlgorithm(ci, w0, w1);
         }
         _fallback->processCollision(w0, w1, info, out);
+        _counts->generalMs +=
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
+                .count();
     }
 
     btScalar calculateTimeOfImpact(btCollisionObject*, btCollisionObject*, const btDispatcherInfo&,
@@ -264,11 +767,13 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
 
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
         btCollisionAlgorithmCreateFunc* general = nullptr;
+        DiscContactCounts* counts = nullptr;
+        bool anyTilt = false;
         btCollisionAlgorithm* CreateCollisionAlgorithm(
             btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
             const btCollisionObjectWrapper* w1) override {
             void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(DiscAlgorithm));
-            return new (mem) DiscAlgorithm(ci, w0, w1, general);
+            return new (mem) DiscAlgorithm(ci, w0, w1, general, counts, anyTilt);
         }
     };
 
@@ -283,21 +788,32 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     btPersistentManifold* _manifold = nullptr;
     btCollisionAlgorithm* _fallback = nullptr;
     btCollisionAlgorithmCreateFunc* _general;
+    DiscContactCounts* _counts;
+    bool _anyTilt;
 };
 
 }  // namespace
 
 struct DiscContactFuncs {
     DiscAlgorithm::CreateFunc cylCyl, cylBox, boxCyl;
+    DiscContactCounts counts;
 };
+
+DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f) {
+    DiscContactCounts c = f.counts;
+    f.counts = {};
+    return c;
+}
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {
     delete f;
 }
 
 std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
-    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config) {
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config, bool anyTilt) {
     std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> f(new DiscContactFuncs);
+    f->cylCyl.anyTilt = f->cylBox.anyTilt = f->boxCyl.anyTilt = anyTilt;
+    f->cylCyl.counts = f->cylBox.counts = f->boxCyl.counts = &f->counts;
     f->cylCyl.general =
         config.getCollisionAlgorithmCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE);
     f->cylBox.general =

@@ -16,7 +16,17 @@ struct DiscContactFuncs;
 struct DiscContactFuncsDeleter {
     void operator()(DiscContactFuncs* f) const;
 };
+// `anyTilt`: coin-box and tilted coin-coin pairs through our routines as well (see
+// PhysicsSettings::coinContactsAnyTilt).
 std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
-    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config);
+    btCollisionDispatcher& dispatcher, btCollisionConfiguration& config, bool anyTilt);
+
+// Narrowphase calls since the last take: answered by our routines or passed to the general
+// test (with the time spent there).
+struct DiscContactCounts {
+    int ours = 0, general = 0;
+    double generalMs = 0;
+};
+DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
 
 }  // namespace engine

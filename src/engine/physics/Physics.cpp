@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
+#include <chrono>
 #include <cmath>
 
 #include "engine/physics/DiscContacts.h"
@@ -232,18 +233,51 @@ void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
 // ---------------------------------------------------------------------------------------------
 // World
 
+namespace {
+
+double MsSince(std::chrono::steady_clock::time_point t0) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Bullet's world with the time of each stage of the step taken apart (Debian's Bullet has its
+// profiling zones compiled out).
+class TimedWorld : public btDiscreteDynamicsWorld {
+  public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+    double broadphaseMs = 0, narrowphaseMs = 0, solverMs = 0;
+
+    void performDiscreteCollisionDetection() override {
+        auto t0 = std::chrono::steady_clock::now();
+        updateAabbs();
+        computeOverlappingPairs();
+        auto t1 = std::chrono::steady_clock::now();
+        m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
+                                                 getDispatchInfo(), m_dispatcher1);
+        broadphaseMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        narrowphaseMs += MsSince(t1);
+    }
+    void solveConstraints(btContactSolverInfo& info) override {
+        auto t0 = std::chrono::steady_clock::now();
+        btDiscreteDynamicsWorld::solveConstraints(info);
+        solverMs += MsSince(t0);
+    }
+};
+
+}  // namespace
+
 struct PhysicsWorld::Impl {
     std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> discFuncs;  // outlives the rest
     std::unique_ptr<btDefaultCollisionConfiguration> config;
     std::unique_ptr<btCollisionDispatcher> dispatcher;
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
-    std::unique_ptr<btDiscreteDynamicsWorld> world;
+    std::unique_ptr<TimedWorld> world;
     std::vector<PhysicsBody*> bodies;
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), sorted
     std::vector<TriggerEvent> events;
     int frozenCount = 0;
     int freezes = 0, thaws = 0;
+    PhysicsStats stageStats;  // time split of the last step
 };
 
 PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
@@ -255,15 +289,16 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     _impl->config = std::make_unique<btDefaultCollisionConfiguration>(ci);
     _impl->dispatcher = std::make_unique<btCollisionDispatcher>(_impl->config.get());
     if (settings.discContacts)
-        _impl->discFuncs = RegisterDiscContacts(*_impl->dispatcher, *_impl->config);
+        _impl->discFuncs =
+            RegisterDiscContacts(*_impl->dispatcher, *_impl->config, settings.coinContactsAnyTilt);
     // Sweep and prune over tight bounds finds about half the pairs of the tree broadphase on a
     // pile. Its ray-cast tree stays on: continuous collision of fast coins sweeps through the
     // broadphase every step, and without the tree each sweep visits every object.
     _impl->broadphase = std::make_unique<btAxisSweep3>(
         ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, false);
     _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
-    _impl->world = std::make_unique<btDiscreteDynamicsWorld>(
-        _impl->dispatcher.get(), _impl->broadphase.get(), _impl->solver.get(), _impl->config.get());
+    _impl->world = std::make_unique<TimedWorld>(_impl->dispatcher.get(), _impl->broadphase.get(),
+                                                _impl->solver.get(), _impl->config.get());
     _impl->world->setGravity(ToBt(settings.gravity));
     _impl->world->setForceUpdateAllAabbs(false);
     btContactSolverInfo& info = _impl->world->getSolverInfo();
@@ -435,8 +470,11 @@ void PhysicsWorld::Thaw(PhysicsBody* b) {
 
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0.f) return;
+    auto stepStart = std::chrono::steady_clock::now();
     Impl& im = *_impl;
     im.freezes = im.thaws = 0;
+    im.world->broadphaseMs = im.world->narrowphaseMs = im.world->solverMs = 0;
+    if (im.discFuncs) TakeDiscContactCounts(*im.discFuncs);
     // 1. Transforms moved by code and kinematic targets go into the bodies.
     for (size_t i = 0; i < im.bodies.size(); ++i) {
         PhysicsBody* b = im.bodies[i];
@@ -599,6 +637,18 @@ void PhysicsWorld::Step(float dt) {
         std::sort(now.begin(), now.end());
     }
     im.overlaps = std::move(now);
+
+    PhysicsStats& st = im.stageStats;
+    DiscContactCounts counts;
+    if (im.discFuncs) counts = TakeDiscContactCounts(*im.discFuncs);
+    st.broadphaseMs = im.world->broadphaseMs;
+    st.generalContactsMs = im.discFuncs ? counts.generalMs : im.world->narrowphaseMs;
+    st.ourContactsMs = std::max(0.0, im.world->narrowphaseMs - st.generalContactsMs);
+    st.solverMs = im.world->solverMs;
+    st.otherMs =
+        std::max(0.0, MsSince(stepStart) - st.broadphaseMs - im.world->narrowphaseMs - st.solverMs);
+    st.ourPairs = counts.ours;
+    st.generalPairs = counts.general;
 }
 
 std::vector<TriggerEvent> PhysicsWorld::TakeEvents() {
@@ -658,7 +708,7 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
 }
 
 PhysicsStats PhysicsWorld::stats() const {
-    PhysicsStats s;
+    PhysicsStats s = _impl->stageStats;
     for (const PhysicsBody* b : _impl->bodies) {
         if (b->kind == PhysicsBody::Static) continue;
         ++s.bodies;

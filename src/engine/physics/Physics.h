@@ -199,6 +199,10 @@ struct PhysicsSettings {
     bool restFreezeEnabled = true;
     // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
     bool discContacts = true;
+    // Every coin-box pair and every tilted coin pair through our own routines too, so the
+    // general convex test never runs for a coin. Off: on the benchmark table the pile flows
+    // much more with them (see docs/scene-and-physics.md) until that is found.
+    bool coinContactsAnyTilt = false;
 };
 
 struct PhysicsStats {
@@ -208,6 +212,11 @@ struct PhysicsStats {
     int manifolds = 0;  // contact manifolds after the last step
     int freezes = 0;    // freezes and thaws in the last step
     int thaws = 0;
+    // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
+    // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
+    // transforms in, integration, islands, freezing and thawing, poses back out).
+    double broadphaseMs = 0, ourContactsMs = 0, generalContactsMs = 0, solverMs = 0, otherMs = 0;
+    int ourPairs = 0, generalPairs = 0;  // narrowphase calls of the last step
 };
 
 struct TriggerEvent {

@@ -6,13 +6,15 @@
 namespace engine {
 
 namespace {
+// Never destroyed: scenes held by other statics leave the world during exit teardown, in an
+// order no translation unit controls, and must still find their lists.
 std::vector<Camera*>& LiveCameras() {
-    static std::vector<Camera*> v;
-    return v;
+    static auto* v = new std::vector<Camera*>();
+    return *v;
 }
 std::vector<Light*>& LiveLights() {
-    static std::vector<Light*> v;
-    return v;
+    static auto* v = new std::vector<Light*>();
+    return *v;
 }
 
 // World AABB of a local box (centre, half size) under a matrix.

@@ -505,6 +505,53 @@ TEST_F(GuiTest, PackageErrorsNameTheAddress) {
     EXPECT_TRUE(self);
 }
 
+// A field of the wrong type is logged and skipped wherever the builder reads it, and an item
+// that includes itself twice at every level stops at a bounded number of objects instead of
+// growing exponentially.
+TEST_F(GuiTest, WrongTypedFieldsAreSkippedAndSelfInclusionIsBounded) {
+    struct Case {
+        const char* field;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"shape", R"({"type": "image", "shape": 5})"},
+        {"lineSize", R"({"type": "image", "lineSize": "thick"})"},
+        {"radius", R"({"type": "image", "radius": [1]})"},
+        {"texture", R"({"type": "image", "texture": 7})"},
+        {"size", R"({"type": "image", "size": ["a", "b"]})"},
+        {"interval", R"({"type": "movieclip", "frames": [{}], "interval": "fast"})"},
+        {"target", R"({"children": [{"type": "graph", "name": "g",
+                      "relations": [{"target": 1, "type": "width"}]}]})"},
+        {"type", R"({"children": [{"type": "graph", "name": "g",
+                      "relations": [{"type": false}]}]})"},
+        {"interval", R"({"children": [{"type": "movieclip", "interval": {}, "frames": []}]})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.item);
+        UIPackage::ClearErrors();
+        ASSERT_NE(UIPackage::AddPackageFromText("typed",
+                                                std::string(R"({"items": {"X": )") + c.item + "}}"),
+                  nullptr);
+        EXPECT_NE(UIPackage::CreateObject("typed", "X"), nullptr);
+        ASSERT_FALSE(UIPackage::errors().empty());
+        EXPECT_NE(UIPackage::errors().back().find(c.field), std::string::npos)
+            << UIPackage::errors().back();
+        UIPackage::RemovePackage("typed");
+    }
+
+    UIPackage::ClearErrors();
+    ASSERT_NE(UIPackage::AddPackageFromText("twice", R"({"items": {
+        "Self": {"children": [{"src": "Self"}, {"src": "Self"}]}}})"),
+              nullptr);
+    EXPECT_TRUE(UIPackage::CreateObject("twice", "Self"));
+    EXPECT_LT(UIPackage::errors().size(), 100u);
+    bool bounded = false;
+    for (const auto& e : UIPackage::errors())
+        bounded = bounded || e.find("builds more than") != std::string::npos;
+    EXPECT_TRUE(bounded);
+    UIPackage::RemovePackage("twice");
+}
+
 TEST_F(GuiTest, PackagePartsMergeIntoOnePackage) {
     bqtest::TempDir dir;
     auto old = Resources::Root();

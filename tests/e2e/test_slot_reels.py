@@ -1,0 +1,50 @@
+"""The slot machine driven headless: the reels stop on the drawn symbols and report back to the
+rules, and the bucket resumes where the saved table left it."""
+import os
+import shutil
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bqdriver  # noqa: E402
+
+SCENE = ("--scene", "reels_fixture")
+
+
+def test_reels_stop_on_the_drawn_symbols(exe):
+    with bqdriver.Game(exe, *SCENE) as g:
+        g.ok("step", frames=2)
+        bad = g.cmd("slotEntry", result=99)
+        assert bad["ok"] is False and "table position" in bad["error"], bad
+        started = g.ok("slotEntry", result=-1)
+        assert started["spinning"] is True, started
+        targets = started["targets"]
+        g.ok("advance", seconds=4)
+        reels = g.state()["reels"]
+        assert reels["playing"] and all(r["spinning"] for r in reels["reels"]), reels
+        g.ok("advance", seconds=9)
+        state = g.state()
+        reels = state["reels"]
+        assert not reels["playing"], reels
+        assert [r["shown"] for r in reels["reels"]] == targets, (reels, targets)
+        assert state["slot"]["isSpinning"] is False, state["slot"]
+
+
+def test_bucket_resumes_after_a_restart(exe):
+    data = tempfile.mkdtemp(prefix="bq-e2e-")
+    try:
+        with bqdriver.Game(exe, *SCENE, data=data) as g:
+            g.ok("advance", seconds=7)
+            before = g.state()["reels"]["bucket"]["elapsed"]
+            assert 6.5 < before < 7.5, before
+            g.ok("quit")
+        with bqdriver.Game(exe, *SCENE, data=data) as g:
+            g.ok("step", frames=1)
+            after = g.state()["reels"]["bucket"]["elapsed"]
+            assert abs(after - before) < 0.1, (before, after)
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    bqdriver.run([test_reels_stop_on_the_drawn_symbols, test_bucket_resumes_after_a_restart])

@@ -1,0 +1,148 @@
+"""The real table end to end, headless: taps pay exactly what the balances gain, a slot win
+builds its tower, and the table survives a quit and a kill."""
+import json
+import os
+import shutil
+import tempfile
+
+import bqdriver
+
+
+def items(state):
+    return state["table"]["itemList"]
+
+
+def settle_taps(g, n, x0=150, dx=60):
+    for i in range(n):
+        g.ok("tap", x=x0 + (i % 5) * dx, y=560 + (i % 3) * 40)
+        g.ok("advance", seconds=0.25)
+
+
+def test_taps_pay_exactly_what_the_balances_gain(exe):
+    log = tempfile.mktemp(prefix="bq-analytics-", suffix=".jsonl")
+    try:
+        with bqdriver.Game(exe, "--analytics-log", log) as g:
+            g.ok("advance", seconds=0.5)
+            s0 = g.state()
+            gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
+            float0 = s0["reward"]["floatGold"]
+            settle_taps(g, 200)
+            g.ok("advance", seconds=5)
+            s = g.state()
+            t = s["table"]
+            assert t["taps"] > 50, t["taps"]
+            assert t["pendingCredits"] == 0, t
+            paid_gold = s["reward"]["gold"] - gold0
+            paid_cash = s["reward"]["cash"] - cash0
+            assert paid_gold + paid_cash > 0, "nothing was paid"
+            assert paid_cash == t["creditedCash"], (paid_cash, t["creditedCash"])
+            tenths = round((s["reward"]["floatGold"] - float0) * 10)
+            assert paid_gold * 10 + tenths == t["creditedGold"] * 10 + t["creditedGoldTenths"], (
+                paid_gold, tenths, t)
+            # What remains on the table is what the sums say.
+            gold_on_table = sum(i["value"] for i in items(s) if i["kind"] == "GoldCoin")
+            assert gold_on_table == s["reward"]["goldValueOnTable"]
+        with open(log) as f:
+            names = [json.loads(line).get("name") for line in f if line.strip()]
+        assert "s_index" in names, names[:20]
+    finally:
+        if os.path.exists(log):
+            os.remove(log)
+
+
+def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
+    with bqdriver.Game(exe) as g:
+        g.ok("advance", seconds=0.5)
+        before = g.state()["table"]["onTable"]["GoldCoin"]
+        # Reward id 7 is the gold tower.
+        spin = g.ok("slotSpin", id=7)
+        assert spin["started"] and spin["result"]["rewardType"] == 10, spin
+        for _ in range(40):
+            g.ok("advance", seconds=0.5)
+            if not g.state()["slot"]["isSpinning"]:
+                break
+        else:
+            g.ok("slotFinish")
+        built = False
+        for _ in range(40):
+            g.ok("advance", seconds=0.5)
+            t = g.state()["table"]
+            if t["buildingTower"]:
+                built = True
+            elif built:
+                break
+        assert built, "no tower was built"
+        g.ok("advance", seconds=3)
+        s = g.state()
+        t = s["table"]
+        assert t["onTable"]["GoldCoin"] >= before + 40, (before, t["onTable"])
+        assert t["inTower"] == 0 and t["towerQueue"] == 0
+        # Every coin came down onto the table (none left hanging or under it).
+        ys = [i["pos"][1] for i in items(s) if i["kind"] == "GoldCoin"]
+        assert all(-0.2 < y < 1.5 for y in ys), sorted(ys)[:3] + sorted(ys)[-3:]
+        assert t["plate"]["running"] == 1, t["plate"]
+
+
+def snapshot(s):
+    return sorted((i["kind"], i["value"], tuple(round(c, 3) for c in i["pos"])) for i in items(s))
+
+
+def test_quitting_and_starting_again_restores_the_table(exe):
+    data = tempfile.mkdtemp(prefix="bq-e2e-table-")
+    try:
+        with bqdriver.Game(exe, data=data) as g:
+            g.ok("advance", seconds=0.5)
+            settle_taps(g, 12)
+            g.ok("tableSpawn", kind="Chip", value=3, x=1.0, y=1.0, z=-3.5)
+            g.ok("tableSpawn", kind="AnimalA", value=2, x=-1.5, y=1.0, z=-3.0)
+            g.ok("wallRaise")
+            g.ok("advance", seconds=4)
+            s = g.state()
+            before = snapshot(s)
+            balances = (s["reward"]["gold"], s["reward"]["cash"], s["game"]["coinCount"])
+            walls = [w["pos"] for w in s["table"]["walls"]]
+        with bqdriver.Game(exe, data=data) as g:
+            g.ok("step", frames=2)
+            s = g.state()
+            after = snapshot(s)
+            assert len(after) == len(before), (len(before), len(after))
+            for (k0, v0, p0), (k1, v1, p1) in zip(before, after):
+                assert (k0, v0) == (k1, v1)
+                assert max(abs(a - b) for a, b in zip(p0, p1)) < 0.05, (p0, p1)
+            assert (s["reward"]["gold"], s["reward"]["cash"]) == balances[:2]
+            assert s["game"]["coinCount"] >= balances[2]
+            for w0, w in zip(walls, [w["pos"] for w in s["table"]["walls"]]):
+                assert abs(w0[1] - w[1]) < 0.05, (w0, w)
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+
+
+def test_a_killed_game_loses_at_most_the_last_second(exe):
+    data = tempfile.mkdtemp(prefix="bq-e2e-kill-")
+    try:
+        with bqdriver.Game(exe, data=data) as g:
+            g.ok("advance", seconds=0.5)
+            settle_taps(g, 16)
+            g.ok("advance", seconds=3)
+            early = g.state()
+            g.ok("advance", seconds=1.1)
+            late = g.state()
+            g.kill()
+        with bqdriver.Game(exe, data=data) as g:
+            g.ok("step", frames=2)
+            s = g.state()
+            n = len(items(s))
+            lo = min(len(items(early)), len(items(late)))
+            hi = max(len(items(early)), len(items(late)))
+            assert lo <= n <= hi, (lo, n, hi)
+            for key in ("gold", "cash"):
+                assert early["reward"][key] <= s["reward"][key] <= late["reward"][key], key
+    finally:
+        shutil.rmtree(data, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    bqdriver.run([test_taps_pay_exactly_what_the_balances_gain,
+                  test_a_slot_win_builds_its_tower_and_the_coins_land,
+                  test_quitting_and_starting_again_restores_the_table,
+                  test_a_killed_game_loses_at_most_the_last_second])

@@ -1,0 +1,50 @@
+// The tuning tables and their validation: the input stands in for each shipped table in turn.
+// A bad table is refused with a message, never with an exception or a sanitizer report.
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "core/JsonMeta.h"
+#include "engine/platform/Resources.h"
+
+namespace {
+std::filesystem::path g_root;
+const char* const kTables[] = {JsonMeta::GLOBAL_SETTING, JsonMeta::REWARD_CONFIG,
+                               JsonMeta::SLOT_CONFIG, JsonMeta::REDEEM_CONFIG};
+
+void Write(const std::filesystem::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary | std::ios::trunc) << text;
+}
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // A private copy of the shipped tables, so one table at a time can be replaced.
+    const std::filesystem::path shipped = std::filesystem::path(BQ_SOURCE_RESOURCES) / "jsonmeta";
+    g_root = std::filesystem::temp_directory_path() / ("bq-fuzz-tables-" + std::to_string(getpid()));
+    std::filesystem::create_directories(g_root / "jsonmeta");
+    for (const char* t : kTables) {
+        const std::string f = std::string(t) + ".json";
+        std::filesystem::copy_file(shipped / f, g_root / "jsonmeta" / f,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    engine::Resources::SetRoot(g_root);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    for (const char* t : kTables) {
+        const auto file = g_root / "jsonmeta" / (std::string(t) + ".json");
+        std::ifstream in(file, std::ios::binary);
+        const std::string original((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        Write(file, text);
+        JsonMeta::ResetForTests();
+        std::string error;
+        JsonMeta::TryLoad(&error);
+        Write(file, original);
+    }
+    return 0;
+}
