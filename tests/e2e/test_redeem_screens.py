@@ -64,7 +64,7 @@ def test_cash_out_through_the_screens(exe):
             s = g.state()
             assert s["ui"]["dialogs"] == ["RedeemDialog"] and s["ui"]["tips"] == 1, s["ui"]
 
-            ok("addBalance", cash=12000000)
+            ok("setBalances", cash=12000000)
             ok("click", path="RedeemDialog.m_redeemList.goal%d" % CASH_GOAL)
             ok("advance", seconds=0.6)
             assert "RedeemPaypalDialog" in g.state()["ui"]["dialogs"]

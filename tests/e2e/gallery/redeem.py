@@ -37,7 +37,7 @@ def shots(gallery):
         _close(game, "RedeemDialog")
 
         # Enough gold and cash for both balance goals; a goal card opens the address entry.
-        game.ok("addBalance", gold=2000000, cash=12500000)
+        game.ok("setBalances", gold=2000000, cash=12500000)
         game.ok("showRedeemPage")
         game.ok("advance", seconds=0.9)
         gallery.shoot(game, "goals_reached")
