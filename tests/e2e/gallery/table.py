@@ -1,4 +1,5 @@
 """The pusher table: at rest, mid-game with a pile, a slot spin, crazy mode, raised walls."""
+import bqdriver
 
 
 def clear_dialogs(game):
@@ -24,7 +25,7 @@ def tap_pile(game, n):
 def shots(gallery):
     with gallery.game("--scene", "main") as game:
         game.ok("advance", seconds=0.5)
-        game.pass_tutorial()
+        bqdriver.finish_tutorial(game)
         game.ok("advance", seconds=2)
         gallery.shoot(game, "rest")
         tap_pile(game, 20)
