@@ -50,13 +50,6 @@ class FakeHud : public TableHud {
     std::shared_ptr<engine::GComponent> button;
 };
 
-// The scene's HUD object belongs to the UI layer; the table's tests give its components a
-// stand-in that does nothing, and use FakeHud instead.
-class HudComponentStandIn : public engine::Behaviour {
-  public:
-    static void Describe(engine::TypeBuilder<HudComponentStandIn>&) {}
-};
-
 class TableTest : public SdkFixture {
   protected:
     void SetUp() override {
@@ -72,8 +65,6 @@ class TableTest : public SdkFixture {
         SPlayer::instance().CheckInit();
         RegisterTableComponents();
         RegisterReelsComponents();
-        engine::ComponentRegistry::Register<HudComponentStandIn>("MainSceneUI");
-        engine::ComponentRegistry::Register<HudComponentStandIn>("CoinCountShowUI");
     }
     void TearDown() override {
         hud.reset();
