@@ -9,15 +9,8 @@ import tempfile
 
 import bqdriver
 
-HERE = os.path.dirname(os.path.abspath(__file__))
 ADDRESS = "jo.player@example.com"
 CASH_GOAL = 2  # the numerical version 1000 cash goal: $1000 for 10,000,000 units
-
-
-def hud_scene():
-    """The table scene once the HUD is part of it, else the HUD's own fixture scene."""
-    with open(os.path.join(HERE, "..", "..", "resources", "scenes", "main.json")) as f:
-        return "main" if "MainSceneUI" in f.read() else "hud_fixture"
 
 
 def events(path):
@@ -30,17 +23,13 @@ def test_cash_out_through_the_screens(exe):
     log = os.path.join(data, "analytics.jsonl")
     answers = []
     try:
-        scene = hud_scene()
+        scene = "main"  # the table with its HUD
         with bqdriver.Game(exe, "--dev", "--scene", scene, "--analytics-log", log,
                            data=data) as g:
             send = lambda name, **kw: answers.append(g.cmd(name, **kw)) or answers[-1]
             ok = lambda name, **kw: answers.append(g.ok(name, **kw)) or answers[-1]
             ok("advance", seconds=1.5)
-            for _ in range(6):  # the first start's tutorial: a tap moves it on
-                if "GuideDialog" not in g.state()["ui"]["dialogs"]:
-                    break
-                ok("tap", x=270, y=700)
-                ok("advance", seconds=0.6)
+            bqdriver.finish_tutorial(g)
             assert g.state()["ui"]["dialogs"] == [], g.state()["ui"]
 
             # The HUD's collection button: nothing collected yet, the bundle goal's target.

@@ -1,6 +1,7 @@
 """The redeem screens and the collection screen: goals in progress and reached, the address
 entry empty and filled, the success notice, the history empty and with a request, the
 instructions, and the collection tabs with a few items owned."""
+import bqdriver
 
 
 def _open(game, dialog):
@@ -13,18 +14,10 @@ def _close(game, dialog):
     game.ok("advance", seconds=0.4)
 
 
-def _finish_guide(game):
-    for _ in range(8):  # the first start's tutorial: a tap moves it on
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            return
-        game.ok("tap", x=270, y=480)
-        game.ok("advance", seconds=0.7)
-
-
 def shots(gallery):
     with gallery.game("--dev", "--scene", "main") as game:
         game.ok("advance", seconds=1.0)
-        _finish_guide(game)
+        bqdriver.finish_tutorial(game)
         game.ok("advance", seconds=0.5)
         _open(game, "RedeemDialog")
         gallery.shoot(game, "goals")
