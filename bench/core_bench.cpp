@@ -68,6 +68,34 @@ void BM_DataStoreFrameWritingGameData(benchmark::State& state) {
 }
 BENCHMARK(BM_DataStoreFrameWritingGameData)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// One money move: GameData and a RedeemData of 50 orders committed together into the SQLite
+// file, as a cash-out does.
+void BM_DataStoreCommitNowCashOut(benchmark::State& state) {
+    bqbench::FilePrefs file("bq_core_bench_commit");
+    if (!file.ok()) {
+        state.SkipWithError(file.error().c_str());
+        return;
+    }
+    SDataManager::ResetForTests();
+    SDataManager& dm = SDataManager::instance();
+    dm.CheckInit();
+    for (int i = 0; i < 50; ++i) {
+        RedeemRecordData r;
+        r.orderKey = "2_2_" + std::to_string(1718000000 + i);
+        r.centerText = "player@example.com";
+        dm.redeemDataOption.data.cashOutRecords.Add(r.orderKey, std::move(r));
+    }
+    GameData& g = dm.gameDataOption.data;
+    g.cash = 1'000'000'000;
+    for (auto _ : state) {
+        g.cash -= 1;
+        dm.CommitNow({&dm.gameDataOption, &dm.redeemDataOption});
+    }
+    SDataManager::ResetForTests();
+    engine::Prefs::ResetInMemory();
+}
+BENCHMARK(BM_DataStoreCommitNowCashOut)->Unit(benchmark::kMicrosecond);
+
 // A frame in which nothing is due: the common case.
 void BM_DataStoreIdleFrame(benchmark::State& state) {
     engine::Prefs::ResetInMemory();

@@ -75,8 +75,7 @@ void RealFuncController::RedeemGameReward() {
     // The chips and the coins leave together.
     SDataManager& store = SDataManager::instance();
     SetDirty(true);
-    store.SaveDataNow(*_dataOption);          // CommitNow
-    store.SaveDataNow(store.gameDataOption);  // CommitNow
+    store.CommitNow({_dataOption, &store.gameDataOption});
     CreateFlyCoin();
 }
 

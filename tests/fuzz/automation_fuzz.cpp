@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Quiet.h"
 #include "engine/automation/Automation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkAutomation.h"

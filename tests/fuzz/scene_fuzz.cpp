@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Quiet.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/SceneLoader.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "Quiet.h"
 #include "sdk/SdkDesktopProxy.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
