@@ -42,6 +42,7 @@ class Bot:
         self.gold_goal_min = -1.0
         self.cash_goal_min = -1.0
         self.columns = [150, 210, 270, 330, 390]
+        self.stuck = 0.0
 
     def advance(self, seconds):
         self.g.ok("advance", seconds=seconds)
@@ -77,14 +78,21 @@ class Bot:
         elif dialog in ("SlotAgainDialog", "CrazyRewardDialog"):
             if self.click_first(dialog, ["freeBtn"]):
                 return
-            if self.rng.random() < TAKE_CHANCE and self.click_first(dialog, ["m_btnYes"]):
+            if self.rng.random() < TAKE_CHANCE and self.click_first(dialog,
+                                                                    ["adBtn", "m_btnYes"]):
                 self.advance(AD_SECONDS)
                 return
         elif dialog == "MysteryItemDialog":
             if self.click_first(dialog, ["getBtn"]):
                 return
-        if not self.click_first(dialog, ["frame.closeButton", "closeButton", "m_btnClose", "m_btnNo"]):
-            # A dialog without a way out would stop the bot: say so and leave.
+        if self.click_first(dialog, ["noThanksBtn", "frame.closeButton", "closeButton",
+                                     "m_btnClose", "m_btnNo"]):
+            self.stuck = 0
+            return
+        # Still animating (a strip spinning, a button shown after a delay): wait and look again;
+        # a dialog that never lets go stops the bot with what it saw.
+        self.stuck += DIALOG_SECONDS
+        if self.stuck > 120:
             raise RuntimeError("cannot close %s: %s; %s" % (dialog, self.last_errors,
                                                               state.get("offers")))
 

@@ -11,6 +11,7 @@
 #include "rules/GamePresenter.h"
 #include "rules/RulesTestEnv.h"
 #include "rules/WorldPresenter.h"
+#include "table/MainScene.h"
 #include "table/SlotBucket.h"
 #include "table/SlotScreenViews.h"
 #include "table/SlotSpinBody.h"
@@ -257,7 +258,7 @@ TEST_F(SlotBucketTest, ResumesAtTheSavedPointAndKeepsSavingIt) {
     EXPECT_NEAR(SPlayer::world().slotBucketTweenPos(), b.elapsed(), 1e-5f);
     float x = 0, rot = 0;
     b.PoseAt(b.elapsed(), &x, &rot);
-    EXPECT_NEAR(b.transform().position().x, x * 3.f, 0.05f);
+    EXPECT_NEAR(b.transform().position().x, x * MainScene::sceneScale, 0.05f);
 
     // Paused: the bucket holds still and so does the saved point.
     SPlayer::isRunning(false);
