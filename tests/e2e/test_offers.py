@@ -30,7 +30,7 @@ TABLE = ("--scene", "main")
 def start(g):
     """The table with the HUD; the first-run tutorial is tapped through."""
     g.ok("step", frames=5)
-    g.pass_tutorial()
+    bqdriver.finish_tutorial(g)
     g.ok("advance", seconds=0.3)
     assert dialogs(g) == [], dialogs(g)
 
