@@ -73,10 +73,6 @@ class Game:
     def state(self):
         return self.ok("state")["state"]
 
-    def pass_tutorial(self):
-        """finish_tutorial on this game."""
-        finish_tutorial(self)
-
     def close(self):
         try:
             if self.proc.poll() is None:
