@@ -26,7 +26,7 @@ def main():
     coins = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
     frames = int(round(seconds * 60))
-    with bqdriver.Game(exe, timeout=600) as g:
+    with bqdriver.Game(exe, "--scene", "main", timeout=600) as g:
         g.ok("step", frames=2)
         # A grid of taps over the table; each tap runs one frame, a few more let the coin land
         # before the next one falls on the same spot.

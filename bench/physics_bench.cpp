@@ -207,9 +207,11 @@ std::map<std::pair<int, int>, Result> g_results;  // (coins, config)
 void BM_Pusher(benchmark::State& state, Config config) {
     const int n = static_cast<int>(state.range(0));
     // Settling is not timed; the measured part always holds full plate cycles (5.5 s each).
+    // A 2000-coin table overflows and every coin stays in motion (up to a second a frame once
+    // the back of the plate jams), so that size gets a shorter run.
     const float settle = g_smoke ? 0.5f : (n >= 2000 ? 1.f : 3.f);
-    const float measure = g_smoke ? 1.f : (n >= 1000 ? 11.f : 22.f);
-    const float restPhase = g_smoke ? 0.5f : 4.f;
+    const float measure = g_smoke ? 1.f : (n >= 2000 ? 2.75f : (n >= 1000 ? 11.f : 22.f));
+    const float restPhase = g_smoke ? 0.5f : (n >= 2000 ? 2.f : 4.f);
     Result r;
     for (auto _ : state) {
         std::mt19937 rng(12345);

@@ -2,15 +2,19 @@
 // should allocate nothing once its buffers exist) and the data store's write of the snapshot.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <list>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 #include "AllocCounter.h"
 #include "BenchPrefs.h"
@@ -54,6 +58,16 @@ WorldPresenter& FreshWorld() {
     return w;
 }
 
+// The main thread's own CPU time: on a shared machine the wall clock mostly measures the
+// other processes (and the worker this thread hands to).
+struct Clock {
+    static double now() {
+        timespec ts{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+        return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+    }
+};
+
 // Arg: items on the table.
 void BM_SnapshotRefresh(benchmark::State& state) {
     WorldPresenter& world = FreshWorld();
@@ -71,7 +85,9 @@ void BM_SnapshotRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);
 
-// A data-store frame that writes the snapshot (JSON, Base64, store write and flush).
+// Back-to-back data-store frames that each save the snapshot: every frame hands a copy to the
+// worker and first waits for the previous one, so this is the whole cost of a save (JSON,
+// Base64, store write and flush) on the main thread's clock, not the cost of a game frame.
 // Args: items on the table; 0 = in-memory store, 1 = SQLite file.
 void BM_SnapshotSaveFrame(benchmark::State& state) {
     std::optional<bqbench::FilePrefs> file;
@@ -96,6 +112,99 @@ void BM_SnapshotSaveFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotSaveFrame)
     ->ArgsProduct({{100, 300, 600, 1000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The three game frames a snapshot save touches, with the worker done in between (the game
+// saves once a second; the worker needs a few ms): the hand-over (copy, wake the worker), the
+// landing (the text into the store's open transaction) and the next frame's commit. Reported
+// per save: handover_us, landing_us, commit_us; the benchmark's time is the slowest of the three.
+// Args: items on the table; 0 = in-memory store, 1 = SQLite file.
+void BM_SnapshotSaveGameFrames(benchmark::State& state) {
+    std::optional<bqbench::FilePrefs> file;
+    WorldPresenter& world = FreshWorld();
+    if (state.range(1) == 1) {
+        file.emplace("bq_world_bench_frames");
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
+            return;
+        }
+    }
+    auto table = Table(static_cast<int>(state.range(0)));
+    world.UpdateEntityDataList(table, Info);
+    SDataManager& dm = SDataManager::instance();
+    ISDataOption& opt = dm.worldDataOption;
+    const std::string key = opt.name;
+    double handover = 0, landing = 0, commit = 0;
+    for (auto _ : state) {
+        engine::Prefs::Get().DeleteKey(key);
+        opt.SetDirty(true);
+        auto t0 = Clock::now();
+        dm.Update(1.f / 60.f);  // hands the copy over
+        auto t1 = Clock::now();
+        // The worker runs while later frames go by.
+        for (int i = 0; i < 100000 && !engine::Prefs::Get().HasKey(key); ++i) {
+            auto t2 = Clock::now();
+            dm.Update(1.f / 60.f);
+            auto t3 = Clock::now();
+            if (engine::Prefs::Get().HasKey(key)) {
+                auto t4 = Clock::now();
+                dm.Update(1.f / 60.f);  // the commit
+                auto t5 = Clock::now();
+                const double h = (t1 - t0);
+                const double l = (t3 - t2);
+                const double c = (t5 - t4);
+                landing += l;
+                commit += c;
+                state.SetIterationTime(std::max({h, l, c}));
+                break;
+            }
+            std::this_thread::yield();
+        }
+        handover += (t1 - t0);
+        world.UpdateEntityDataList(table, Info);
+    }
+    const double n = static_cast<double>(state.iterations());
+    state.counters["handover_us"] = handover / n * 1e6;
+    state.counters["landing_us"] = landing / n * 1e6;
+    state.counters["commit_us"] = commit / n * 1e6;
+    state.SetLabel(state.range(1) == 1 ? "sqlite file" : "in-memory");
+    SDataManager::ResetForTests();
+    engine::Prefs::ResetInMemory();
+}
+// The synchronous save (what quitting, going to the background and money moves still do, and
+// what a game frame used to do once a second): serialise, encode, write and commit on the
+// main thread. Thread CPU time, like the game-frame figures above.
+void BM_SnapshotSaveInFrame(benchmark::State& state) {
+    std::optional<bqbench::FilePrefs> file;
+    WorldPresenter& world = FreshWorld();
+    if (state.range(1) == 1) {
+        file.emplace("bq_world_bench_sync");
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
+            return;
+        }
+    }
+    auto table = Table(static_cast<int>(state.range(0)));
+    world.UpdateEntityDataList(table, Info);
+    SDataManager& dm = SDataManager::instance();
+    for (auto _ : state) {
+        dm.worldDataOption.SetDirty(true);
+        const double t0 = Clock::now();
+        dm.SaveAllAndFlush();
+        state.SetIterationTime(Clock::now() - t0);
+    }
+    state.SetLabel(state.range(1) == 1 ? "sqlite file" : "in-memory");
+    SDataManager::ResetForTests();
+    engine::Prefs::ResetInMemory();
+}
+BENCHMARK(BM_SnapshotSaveInFrame)
+    ->ArgsProduct({{100, 300, 600, 1000, 2000}, {0, 1}})
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+BENCHMARK(BM_SnapshotSaveGameFrames)
+    ->ArgsProduct({{100, 300, 600, 1000, 2000}, {0, 1}})
+    ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

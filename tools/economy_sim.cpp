@@ -5,6 +5,7 @@
 //   economy_sim                 one simulated hour per profile (150, 300, 1000)
 //   economy_sim --minutes 600   longer runs (a new day starts every 24 simulated hours)
 //   economy_sim --smoke         three simulated minutes per profile (CI)
+//   economy_sim --activity      days the real-prize activity takes per prize and start condition
 #include <CLI/CLI.hpp>
 #include <cstdio>
 #include <deque>
@@ -19,6 +20,7 @@
 #include "core/SDataManager.h"
 #include "core/SPlayer.h"
 #include "core/STimer.h"
+#include "economy_sim_activity.h"
 #include "engine/platform/Prefs.h"
 #include "engine/platform/Random.h"
 #include "rules/CrazyModePresenter.h"
@@ -474,8 +476,28 @@ int main(int argc, char** argv) {
     app.add_option("--spin-again", m.spinAgainTakeChance,
                    "chance that the player takes a spin-again video")
         ->check(CLI::Range(0.0, 1.0));
+    bool activity = false;
+    activity_sim::Player player;
+    app.add_flag("--activity", activity, "report the real-prize activity instead");
+    app.add_option("--activity-spins", player.spinsPerDay, "activity spin videos a day");
+    app.add_option("--activity-bubbles", player.bubblesPerDay, "activity bubble videos a day");
+    app.add_option("--activity-packages", player.packagesPerDay, "lucky packages tapped a day");
     CLI11_PARSE(app, argc, argv);
     if (smoke) minutes = 3;
+    if (activity) {
+        // The table's cash decides when a round may start: simulated until it is reached.
+        auto cashDay = [&](int profile, int dollars) {
+            Sim sim(profile, audit, m, seed);
+            for (int hour = 1; hour <= 21 * 24; ++hour) {
+                sim.Run(hour * 60.0, false);
+                if (SPlayer::reward().cash() >= static_cast<int64_t>(dollars) * 10000)
+                    return hour / 24.0;
+            }
+            return -1.0;
+        };
+        activity_sim::Report(profiles, player, seed, cashDay);
+        return 0;
+    }
 
     for (int profile : profiles) {
         Sim sim(profile, audit, m, seed);

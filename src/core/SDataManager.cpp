@@ -104,6 +104,31 @@ SDataManager::SDataManager()
       redeemDataOption(AddOption<RedeemData>("RedeemData")),
       adDtaOption(AddOption<AdData>("AdData")) {}
 
+// Queued worker saves run to the end before the records go.
+SDataManager::~SDataManager() {
+    if (!_worker.joinable()) return;
+    {
+        std::lock_guard lock(_jobsMutex);
+        _stopWorker = true;
+    }
+    _jobsReady.notify_one();
+    _worker.join();
+}
+
+void SDataManager::WorkerLoop() {
+    for (;;) {
+        std::packaged_task<std::string()> job;
+        {
+            std::unique_lock lock(_jobsMutex);
+            _jobsReady.wait(lock, [this] { return _stopWorker || !_jobs.empty(); });
+            if (_jobs.empty()) return;  // stopping, nothing left
+            job = std::move(_jobs.front());
+            _jobs.pop_front();
+        }
+        job();
+    }
+}
+
 void SDataManager::CheckInit() {
     if (_isInit) return;
     _isInit = true;
@@ -175,6 +200,11 @@ void SDataManager::Update() {
 }
 
 void SDataManager::Update(float dt) {
+    // A big record's text landing in the store is a frame's worth of work: its commit waits
+    // for the next frame.
+    const size_t pendingBefore = _pending.size();
+    if (pendingBefore) CollectPending(false);
+    const bool landed = _pending.size() < pendingBefore;
     for (auto& o : _options) {
         ISDataOption& opt = *o;
         if (!opt.isDirty) continue;
@@ -189,6 +219,8 @@ void SDataManager::Update(float dt) {
                     std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                         .count();
                 Util::LogDebug("SDataManager", "save", opt.name, fmt::format("{:.3f}ms", ms));
+            } else if (auto job = opt.OffFrameJson()) {
+                StartOffFrameSave(opt, std::move(job));
             } else {
                 SaveData(opt);
             }
@@ -199,7 +231,7 @@ void SDataManager::Update(float dt) {
         _retryIn -= dt;
         if (_retryIn > 0.f) return;
     }
-    if (_needFlushPrefs || _saveFailing) Commit();
+    if ((_needFlushPrefs || _saveFailing) && !landed) Commit();
 }
 
 void SDataManager::Commit() {
@@ -232,7 +264,40 @@ void ZeroNonFinite(nlohmann::json& j) {
 }
 }  // namespace
 
+static std::string EncodeRecord(nlohmann::json j) {
+    ZeroNonFinite(j);
+    return SDataManager::Encode(j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void SDataManager::StartOffFrameSave(ISDataOption& option, std::function<nlohmann::json()> job) {
+    CollectPending(true, &option);  // an older text of this record must not land after this one
+    std::packaged_task<std::string()> task([job = std::move(job)] { return EncodeRecord(job()); });
+    _pending.push_back({&option, task.get_future()});
+    {
+        std::lock_guard lock(_jobsMutex);
+        _jobs.push_back(std::move(task));
+        if (!_worker.joinable()) _worker = std::thread([this] { WorkerLoop(); });
+    }
+    _jobsReady.notify_one();
+}
+
+void SDataManager::CollectPending(bool wait, const ISDataOption* only) {
+    for (auto it = _pending.begin(); it != _pending.end();) {
+        const bool mine = !only || it->option == only;
+        if (!mine ||
+            (!wait && it->text.wait_for(std::chrono::seconds(0)) != std::future_status::ready)) {
+            ++it;
+            continue;
+        }
+        engine::Prefs::Get().SetString(it->option->name, it->text.get());
+        _needFlushPrefs = true;
+        it = _pending.erase(it);
+    }
+}
+
 void SDataManager::SaveData(ISDataOption& option) {
+    // A worker's text of this record is older than what is written now: it lands first.
+    if (!_pending.empty()) CollectPending(true, &option);
     nlohmann::json j = option.storeObject();
     ZeroNonFinite(j);
     engine::Prefs::Get().SetString(
@@ -258,6 +323,7 @@ void SDataManager::CommitNow(std::initializer_list<ISDataOption*> options) {
 }
 
 void SDataManager::SaveAllDataNow() {
+    CollectPending(true);
     for (auto& o : _options)
         SaveDataNow(*o);
 }

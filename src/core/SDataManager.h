@@ -2,11 +2,16 @@
 // The data store: every saved record is held in memory by one option and written back to the
 // preference store as Base64 of its JSON a short delay after it was marked dirty. At most one
 // record is serialised per frame and the store is flushed at most once per frame.
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <future>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "records/AdData.h"
@@ -38,6 +43,10 @@ class ISDataOption {
         if (saveOnUpdate) savePassTime = saveInterval;
     }
     void SaveNow();
+    // Records too big to serialise within a frame's budget hand the store a job that builds
+    // their JSON from a private copy taken now; the store runs it on a worker thread. Empty:
+    // serialised in the frame.
+    virtual std::function<nlohmann::json()> OffFrameJson() const { return {}; }
 };
 
 namespace savedjson {
@@ -50,6 +59,16 @@ namespace savedjson {
 nlohmann::json Prepare(const nlohmann::json& j);
 void CheckFits(const nlohmann::json& in, const nlohmann::json& back);
 }  // namespace savedjson
+
+template <class T>
+std::function<nlohmann::json()> OffFrameJsonOf(const T&) {
+    return {};
+}
+// The table snapshot: up to a few thousand items, written every second while the pile moves.
+inline std::function<nlohmann::json()> OffFrameJsonOf(const WorldData& d) {
+    auto copy = std::make_shared<const WorldDataCopy>(WorldDataCopy::Of(d));
+    return [copy] { return copy->ToJson(); };
+}
 
 template <class T>
 class SDataOption final : public ISDataOption {
@@ -68,6 +87,7 @@ class SDataOption final : public ISDataOption {
         }
     }
     void ResetToDefault() override { data = T{}; }
+    std::function<nlohmann::json()> OffFrameJson() const override { return OffFrameJsonOf(data); }
 };
 
 class SDataManager {
@@ -139,8 +159,27 @@ class SDataManager {
     float _retryIn = 0.f;
 
     void Commit();
+    // Records being serialised on a worker; their text is written to the store by a later
+    // frame, or at once by any save that must not wait (quit, background, money moves).
+    struct PendingSave {
+        ISDataOption* option;
+        std::future<std::string> text;
+    };
+    std::vector<PendingSave> _pending;
+    // One long-lived worker: starting (and joining) a thread per save would cost the frame more
+    // than the copy does.
+    std::thread _worker;
+    std::mutex _jobsMutex;
+    std::condition_variable _jobsReady;
+    std::deque<std::packaged_task<std::string()>> _jobs;
+    bool _stopWorker = false;
+    void WorkerLoop();
+    void StartOffFrameSave(ISDataOption& option, std::function<nlohmann::json()> job);
+    // Writes the finished texts (all of them, waiting, when `wait`; only `only` when given).
+    void CollectPending(bool wait, const ISDataOption* only = nullptr);
 
   public:
+    ~SDataManager();
     SDataOption<GameData>& gameDataOption;
     SDataOption<WorldData>& worldDataOption;
     SDataOption<MysteryItemData>& mysteryItemDataOption;

@@ -182,7 +182,10 @@ class LuckyPackageMgr : public RealModuleMgr {
     int32_t OpenOffer();
     bool hasOffer() const { return _offerOpen; }
     int32_t offerPrizeId() const { return _offerPrizeId; }
-    void CloseOffer() { _offerOpen = _videoPending = false; }
+    // The dialog went away. A video already asked for still pays when it ends.
+    void CloseOffer() {
+        if (!_videoPending) _offerOpen = false;
+    }
     // Claims now (close type 3); false when not free or no offer is open.
     bool ClaimFree();
     bool RequestVideo();

@@ -112,3 +112,67 @@ void from_json(const nlohmann::json& j, WorldData& d) {
         }
     }
 }
+
+namespace {
+
+template <class T>
+void Flatten(const std::vector<std::shared_ptr<std::vector<T>>>& list, std::vector<T>& values,
+             std::vector<int32_t>& sizes) {
+    size_t total = 0;
+    for (const auto& e : list)
+        total += e ? e->size() : 0;
+    values.reserve(total);
+    sizes.reserve(list.size());
+    for (const auto& e : list) {
+        if (!e) {
+            sizes.push_back(-1);
+            continue;
+        }
+        sizes.push_back(static_cast<int32_t>(e->size()));
+        values.insert(values.end(), e->begin(), e->end());
+    }
+}
+
+template <class T>
+nlohmann::json FlatToJson(const std::vector<T>& values, const std::vector<int32_t>& sizes) {
+    nlohmann::json arr = nlohmann::json::array();
+    arr.get_ref<nlohmann::json::array_t&>().reserve(sizes.size());
+    size_t at = 0;
+    for (int32_t n : sizes) {
+        if (n < 0) {
+            arr.push_back(nullptr);
+            continue;
+        }
+        nlohmann::json entry = nlohmann::json::array();
+        for (int32_t k = 0; k < n; ++k, ++at) {
+            if constexpr (std::is_same_v<T, float>)
+                entry.push_back(ShortDouble(values[at]));
+            else
+                entry.push_back(values[at]);
+        }
+        arr.push_back(std::move(entry));
+    }
+    return arr;
+}
+
+}  // namespace
+
+WorldDataCopy WorldDataCopy::Of(const WorldData& d) {
+    WorldDataCopy c;
+    c.version = d.version;
+    c.slotBucketTweenPos = d.slotBucketTweenPos;
+    c.wallTweenPos = d.wallTweenPos;
+    Flatten(d.entityTypeList, c.ints, c.intSizes);
+    Flatten(d.entityTransformList, c.floats, c.floatSizes);
+    return c;
+}
+
+nlohmann::json WorldDataCopy::ToJson() const {
+    nlohmann::json j = nlohmann::json::object();
+    j["version"] = version;
+    j["entityTypeList"] = FlatToJson(ints, intSizes);
+    j["entityTransformList"] = FlatToJson(floats, floatSizes);
+    j["slotBucketTweenPos"] = ShortDouble(slotBucketTweenPos);
+    j["wallTweenPos"] = ShortDouble(wallTweenPos);
+    return j;
+}

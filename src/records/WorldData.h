@@ -26,5 +26,20 @@ struct WorldData {
     bool operator==(const WorldData& o) const;
 };
 
+// A private copy of the record in a few flat buffers, for writing it on another thread: the
+// entry buffers above are rewritten in place by the table's refresh, so a worker must never read
+// them. Taking it costs a copy of the numbers and no allocation per item.
+struct WorldDataCopy {
+    int32_t version = 0;
+    float slotBucketTweenPos = 0.f;
+    float wallTweenPos = 0.f;
+    std::vector<int32_t> ints, intSizes;  // entries back to back; a size of -1 is a null entry
+    std::vector<float> floats;
+    std::vector<int32_t> floatSizes;
+
+    static WorldDataCopy Of(const WorldData& d);
+    nlohmann::json ToJson() const;  // exactly what to_json gives for the original
+};
+
 void to_json(nlohmann::json& j, const WorldData& d);
 void from_json(const nlohmann::json& j, WorldData& d);

@@ -273,6 +273,28 @@ size_t MainScene::pendingCreditCount() const {
         std::count_if(_pending.begin(), _pending.end(), [](const auto& c) { return !c->settled; }));
 }
 
+int64_t MainScene::pendingGold() const {
+    int64_t sum = 0;
+    for (const auto& c : _pending)
+        if (!c->settled && c->coinType == 0 && !c->isFloatGold1 && !c->isFloatGold5)
+            sum += c->amount;
+    return sum;
+}
+
+int64_t MainScene::pendingGoldTenths() const {
+    int64_t sum = 0;
+    for (const auto& c : _pending)
+        if (!c->settled && c->coinType == 0) sum += c->isFloatGold1 ? 1 : c->isFloatGold5 ? 5 : 0;
+    return sum;
+}
+
+int64_t MainScene::pendingCash() const {
+    int64_t sum = 0;
+    for (const auto& c : _pending)
+        if (!c->settled && c->coinType == 1) sum += c->amount;
+    return sum;
+}
+
 void MainScene::Credit(PendingCredit& c) {
     if (c.settled) return;
     c.settled = true;

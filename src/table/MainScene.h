@@ -71,6 +71,10 @@ class MainScene : public engine::Behaviour {
     static int64_t creditedCash() { return s_creditedCash; }
     static int64_t creditedGoldTenths() { return s_creditedGoldTenths; }
     size_t pendingCreditCount() const;
+    // Sums still in flight: whole gold, tenths of gold (the 0.1 and 0.5 coins), cash.
+    int64_t pendingGold() const;
+    int64_t pendingGoldTenths() const;
+    int64_t pendingCash() const;
     int64_t tapsDropped() const { return _tapsDropped; }
 
     void Awake() override;

@@ -13,8 +13,8 @@
 #include "rules/RewardPresenter.h"
 #include "rules/SlotPresenter.h"
 #include "rules/WorldPresenter.h"
+#include "table/MainScene.h"
 #include "table/ParticleEffect.h"
-#include "table/TableScale.h"
 
 void SlotBucket::Describe(engine::TypeBuilder<SlotBucket>& t) {
     t.Field("_startX", &SlotBucket::_startX)
@@ -67,14 +67,14 @@ void SlotBucket::Start() {
     }
     _body = gameObject().GetComponent<engine::RigidBody>();
     _position = _body ? _body->position() : transform().position();
-    _position.x = _startX * TableScale::sceneScale;
+    _position.x = _startX * MainScene::sceneScale;
     _rotationX = -90.f;
     const float saved = SPlayer::world().slotBucketTweenPos();
     const float cycle = CycleDuration();
     if (std::isfinite(saved) && saved > 0.f && cycle > 0.f) _elapsed = std::fmod(saved, cycle);
     float x = _startX;
     PoseAt(_elapsed, &x, &_rotationX);
-    _position.x = x * TableScale::sceneScale;
+    _position.x = x * MainScene::sceneScale;
     const glm::quat q = engine::EulerToQuat({_rotationX, -90.f, -90.f});
     if (_body) {
         _body->SetPosition(_position);
@@ -172,7 +172,7 @@ void SlotBucket::FixedUpdate() {
 void SlotBucket::Apply() {
     float x = _startX;
     PoseAt(_elapsed, &x, &_rotationX);
-    _position.x = x * TableScale::sceneScale;
+    _position.x = x * MainScene::sceneScale;
     const glm::quat q = engine::EulerToQuat({_rotationX, -90.f, -90.f});
     if (_body && _body->isKinematic()) {
         _body->MovePosition(_position);

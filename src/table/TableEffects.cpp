@@ -15,8 +15,8 @@
 #include "engine/scene/Scene.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/PusherHandPresenter.h"
+#include "table/MainScene.h"
 #include "table/ParticleEffect.h"
-#include "table/TableScale.h"
 
 // ---------------------------------------------------------------- ShakeEntity
 
@@ -34,7 +34,7 @@ void ShakeEntity::Start() {
     SPlayer::pusherHand().listener.OnBigCoinDropOnGround(this, [this] { Shake(); });
     if (auto* mesh = gameObject().GetComponent<engine::MeshRenderer>()) mesh->SetEnabled(false);
     _isFollowMode = _followTarget != nullptr;
-    _followOffset *= TableScale::sceneScale;
+    _followOffset *= MainScene::sceneScale;
     gameObject().SetActive(false);
 }
 

@@ -16,6 +16,7 @@
 #include "engine/platform/Time.h"
 #include "engine/scene/Components.h"
 #include "engine/scene/Transform.h"
+#include "real/RealMgr.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/GamePresenter.h"
 #include "rules/MysteryItemPresenter.h"
@@ -277,8 +278,33 @@ void MainSceneUI::RefreshWaitCoins() {
 }
 
 void MainSceneUI::InitRealButton() {
-    // The real-prize activity wires its entry here once its manager is part of the game.
-    if (GObject* btn = _view->GetChildByPath("right.realBtn")) btn->SetVisible(false);
+    RealMgr& real = RealMgr::Instance();
+    real.OnEnterMainScene();
+    GObject* btn = _view->GetChildByPath("right.realBtn");
+    if (!btn) return;
+    btn->onClick.Add([] {
+        if (!RealMgr::hasInstance()) return;
+        if (RealMgr::Instance().FuncController.IsActivityStarted()) {
+            SDialogManager::instance().OpenDialogByName(REAL_MAIN_DIALOG, {int32_t{1}});
+        } else {
+            OpenByName(REAL_FORESHOW_DIALOG);
+        }
+    });
+    real.AddListener(this, RealEventType::OnFuncAbChanged, [this] { RefreshRealButton(); });
+    RefreshRealButton();
+}
+
+void MainSceneUI::RefreshRealButton() {
+    GObject* btn = _view ? _view->GetChildByPath("right.realBtn") : nullptr;
+    if (!btn) return;
+    // Hidden while the activity is off, and while its screens are not part of the game.
+    if (!RealMgr::hasInstance()) {
+        btn->SetVisible(false);
+        return;
+    }
+    const RealFuncController& f = RealMgr::Instance().FuncController;
+    const char* dialog = f.IsActivityStarted() ? REAL_MAIN_DIALOG : REAL_FORESHOW_DIALOG;
+    btn->SetVisible(f.IsFunOpen() && IsRegistered(dialog));
 }
 
 void MainSceneUI::InitFissionButton() {
@@ -506,6 +532,7 @@ void MainSceneUI::Update() {
     if (_buttonCheck >= 0.5f) {
         _buttonCheck = 0.f;
         RefreshButtons();
+        RefreshRealButton();
     }
 }
 
@@ -517,6 +544,7 @@ void MainSceneUI::OnDestroy() {
     if (SPlayer::hasInstance()) SPlayer::RemoveAllListener(this);
     SDialogManager::instance().listener().Remove(this);
     FissionMgr::instance().RemoveSwitchListener(this);
+    if (RealMgr::hasInstance()) RealMgr::Instance().RemoveListener(this);
     TableHud::ClearCurrent(this);
     if (s_instance == this) s_instance = nullptr;
     if (_view) {

@@ -114,6 +114,7 @@ class MainSceneUI : public engine::Behaviour, public TableHud {
     void RefreshSlotCount();
     void RefreshWaitCoins();
     void InitRealButton();
+    void RefreshRealButton();
     void InitFissionButton();
     void RefreshFissionButton();
     void SetCrazyModeAnim(bool on);

@@ -9,6 +9,7 @@
 #include "rules/AdPresenter.h"
 #include "rules/GamePresenter.h"
 #include "rules/RewardPresenter.h"
+#include "ui/MainSceneUI.h"
 #include "ui/OfferDialogs.h"
 #include "ui/OfferEffects.h"
 #include "ui/RewardDialogs.h"
@@ -58,6 +59,19 @@ Json OffersState() {
                                   {"animalId", d->animalId()},
                                   {"isNew", d->isNew()},
                                   {"taken", d->hadRewardTheItem}};
+    }
+    // What the HUD's shake and wall buttons show of the cool-downs these offers start.
+    if (MainSceneUI* hud = MainSceneUI::instance(); hud && hud->view()) {
+        for (const char* path : {"right.shakeBtn", "right.wallBtn"}) {
+            engine::GObject* b = hud->view()->GetChildByPath(path);
+            engine::GComponent* c = b ? b->asCom() : nullptr;
+            if (!c) continue;
+            engine::Controller* time = c->GetController("time");
+            engine::GObject* text = c->GetChild("timeText");
+            j["hud"][path] = {{"time", time ? time->selectedPage() : std::string()},
+                              {"timeText", text ? text->text() : std::string()},
+                              {"touchable", b->touchable()}};
+        }
     }
     return j;
 }

@@ -50,6 +50,19 @@ void VideoOfferDialog::RequestVideo() {
     tag.ClickVideoButton(*_adVideo);
 }
 
+bool VideoOfferDialog::TakeWithoutVideo(bool buy) {
+    if (!isOpen || _rewardTaken) return false;
+    AdPresenter& ad = SPlayer::ad();
+    // A purchase is granted first and the price taken only on Ok: a refused shake costs nothing.
+    const ResultCode r = buy ? ad.BuyWithBalance(*_adVideo) : ad.UseFree(*_adVideo);
+    if (r != ResultCode::Ok) {
+        TipForRefusal(r);
+        return false;
+    }
+    _rewardTaken = true;
+    return true;
+}
+
 void VideoOfferDialog::CheckShowVideoBtn() {
     _videoBtnStatics.CheckShowStatics([this] {
         GameTagHelper& tag = GameTagHelper::instance();
@@ -122,33 +135,19 @@ void TableFeatureDialog::InitTouchListener() {
 }
 
 void TableFeatureDialog::OnFree() {
-    if (!isOpen || _rewardTaken) return;
-    ResultCode r = SPlayer::ad().UseFree(*_adVideo);
-    if (r != ResultCode::Ok) {
-        TipForRefusal(r);
+    if (TakeWithoutVideo(false)) {
+        Close();
+    } else {
         Refresh();
-        return;
     }
-    _rewardTaken = true;
-    Close();
 }
 
 void TableFeatureDialog::OnCost() {
-    if (!isOpen || _rewardTaken) return;
-    RewardPresenter& reward = SPlayer::reward();
-    if (!reward.HasGold(AdPresenter::BUY_GOLD_PRICE)) {
-        SGameUIManager::ShowTips(ResultCode::NotEnoughGold);
-        return;
-    }
-    // The grant goes first and the price is taken only on Ok: a refused shake costs nothing.
-    ResultCode r = SPlayer::ad().BuyWithBalance(*_adVideo);
-    if (r != ResultCode::Ok) {
-        TipForRefusal(r);
+    if (TakeWithoutVideo(true)) {
+        Close();
+    } else {
         Refresh();
-        return;
     }
-    _rewardTaken = true;
-    Close();
 }
 
 void ShakeDialog::OnInit() {
@@ -225,29 +224,17 @@ void ObtainCoinDialog::InitTouchListener() {
         RequestVideo();
     });
     AddButtonClick("freeBtn", [this] {
-        if (!isOpen || _rewardTaken) return;
-        ResultCode r = SPlayer::ad().UseFree(AdPointId::VIDEO_OBTAIN_COIN);
-        if (r != ResultCode::Ok) {
-            TipForRefusal(r);
-            return;
-        }
-        _rewardTaken = true;
-        ShowRewardEffect();
+        if (TakeWithoutVideo(false)) ShowRewardEffect();
     });
     AddButtonClick("m_btnCost", [this] {
         if (!isOpen || _rewardTaken) return;
+        // Checked here too: the press is reported only when the cash is there.
         if (!SPlayer::reward().HasCashCoin(AdPresenter::BUY_CASH_PRICE)) {
             SGameUIManager::ShowTips(ResultCode::NotEnoughCash);
             return;
         }
         GameStatisticsHelper::instance().ClickToBuyCoin(2);
-        ResultCode r = SPlayer::ad().BuyWithBalance(AdPointId::VIDEO_OBTAIN_COIN);
-        if (r != ResultCode::Ok) {
-            TipForRefusal(r);
-            return;
-        }
-        _rewardTaken = true;
-        ShowRewardEffect();
+        if (TakeWithoutVideo(true)) ShowRewardEffect();
     });
 }
 

@@ -24,6 +24,9 @@ class VideoOfferDialog : public SDialog {
     static constexpr double VIDEO_PENDING_TIMEOUT = 90.0;
 
   protected:
+    // The free use or a purchase (gold or cash) of the placement through the ad accounting:
+    // true when granted, else the refusal's tip (not enough gold, still cooling down).
+    bool TakeWithoutVideo(bool buy);
     // Report the video button as shown and preload the video, once per dialog.
     void CheckShowVideoBtn();
     // Subscribes (owner: this) to the rewards of this dialog's placement. `onReward` gets the

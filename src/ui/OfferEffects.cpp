@@ -6,9 +6,7 @@
 #include "core/RandomUtil.h"
 #include "core/SPlayer.h"
 #include "engine/gui/GRoot.h"
-#include "engine/gui/UIPackage.h"
-#include "rules/MysteryItemPresenter.h"
-#include "table/TableHud.h"
+#include "ui/MainSceneUI.h"
 #include "ui/OfferDialogs.h"
 #include "ui/RewardDialogs.h"
 #include "ui/SDialogManager.h"
@@ -21,17 +19,10 @@ using namespace engine;
 namespace OfferEffects {
 
 namespace {
-GObject* HudChild(const char* path) {
-    TableHud* hud = TableHud::current();
-    GComponent* view = hud ? hud->mainView() : nullptr;
-    return view ? view->GetChildByPath(path) : nullptr;
-}
-
-// The centre of a HUD child, else the fallback as a fraction of the screen.
-glm::vec2 TargetOf(const char* path, float fx, float fy) {
+// The centre of a HUD object in top-layer coordinates, else a point of the screen.
+glm::vec2 CentreOr(GObject* o, float fx, float fy) {
     GComponent* top = SGameUIManager::instance().topLayer();
-    if (GObject* o = HudChild(path); o && o->onStage())
-        return SUIExtend::ConvertToTargetXY(o, top, 0.5f, 0.5f);
+    if (o && o->onStage()) return SUIExtend::ConvertToTargetXY(o, top, 0.5f, 0.5f);
     return {top->width() * fx, top->height() * fy};
 }
 
@@ -41,33 +32,26 @@ int RandInt(int lo, int hi) {
 }  // namespace
 
 glm::vec2 CoinTarget() {
-    return TargetOf("coinCount", 0.5f, 0.93f);
+    // The top layer covers the root, so the HUD's root-space point serves as it is.
+    if (MainSceneUI* hud = MainSceneUI::instance()) return hud->coinIconCenterXY();
+    return CentreOr(nullptr, 0.5f, 0.93f);
 }
 
 glm::vec2 CollectTarget() {
-    return TargetOf("right.collectBtn", 0.9f, 0.35f);
+    MainSceneUI* hud = MainSceneUI::instance();
+    return CentreOr(hud ? hud->collectIcon() : nullptr, 0.9f, 0.35f);
 }
 
 glm::vec2 BundleTarget() {
-    return TargetOf("bundleLabel.m_icon", 0.12f, 0.12f);
+    MainSceneUI* hud = MainSceneUI::instance();
+    return CentreOr(hud ? hud->budleIcon() : nullptr, 0.12f, 0.12f);
 }
 
 void OnBundleArrived(glm::vec2 at) {
-    if (GObject* label = HudChild("bundleLabel"))
-        label->SetText(std::to_string(SPlayer::mysteryItem().bundleDollarCount()));
-    auto word =
-        std::dynamic_pointer_cast<GComponent>(UIPackage::CreateObject("common", "FloatWord"));
-    if (!word) return;
-    if (GObject* title = word->GetChild("title")) title->SetText("+1");
-    GComponent* top = SGameUIManager::instance().topLayer();
-    top->AddChild(word);
-    word->SetPivot(0.5f, 0.5f, true);
-    word->SetXY(at.x + 100.f, at.y + 30.f);
-    word->SetTouchable(false);
-    GObject* w = word.get();
-    tw::RunTween(w, tw::Sequence(tw::MoveBy(0.5f, 0.f, -50.f, Ease::OutSine), tw::Delay(0.2f),
-                                 tw::MoveBy(0.2f, 0.f, -100.f, Ease::InSine), tw::RemoveSelf(0.f)));
-    tw::RunTween(w, tw::Sequence(tw::Delay(0.7f), tw::AlphaTo(0.15f, 0.f)));
+    MainSceneUI* hud = MainSceneUI::instance();
+    if (!hud) return;  // no counter to update or float over
+    hud->UpdateBundleDollarText();
+    hud->ShowFloatText(at.x, at.y, 1);
 }
 
 void FlyShowerCoin(glm::vec2 start, glm::vec2 target, float d) {

@@ -3,11 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include "core/SPlayer.h"
-#include "core/Util.h"
 #include "engine/automation/Automation.h"
 #include "engine/gui/UIPackage.h"
 #include "rules/RedeemPresenter.h"
-#include "rules/RewardPresenter.h"
 #include "ui/CollectInfoDialog.h"
 #include "ui/PaymentAddress.h"
 #include "ui/RedeemDialogs.h"
@@ -57,14 +55,6 @@ Json ScreensState() {
     return j;
 }
 
-int64_t WholeArg(const Json& cmd, const char* key) {
-    auto it = cmd.find(key);
-    if (it == cmd.end()) return 0;
-    if (!it->is_number_integer() || it->get<int64_t>() < 0)
-        throw AutomationError(std::string("\"") + key + "\" must be a whole number of 0 or more");
-    return it->get<int64_t>();
-}
-
 void InstallAutomation() {
     Automation::AddStateProvider("redeemScreens", ScreensState);
     // The way the HUD's balance labels open the redeem screen.
@@ -77,24 +67,8 @@ void InstallAutomation() {
             return Json{
                 {"opened", SDialogManager::instance().GetDialog<RedeemDialog>() != nullptr}};
         },
-        "opens the redeem screen as the balance labels do; answers opened");
-    // Test mode only, like the test panel's "+Gold" and "+Cash" buttons: credits the balances
-    // ({"gold": n, "cash": units of 1/10,000 dollar}).
-    Automation::AddCommand(
-        "addBalance",
-        [](const Json& cmd) {
-            if (!Util::IsTestMode) throw AutomationError("addBalance needs test mode (--dev)");
-            if (!SPlayer::instance().isInitAllPresenter())
-                throw AutomationError("the rules are not running yet");
-            const int64_t gold = WholeArg(cmd, "gold");
-            const int64_t cash = WholeArg(cmd, "cash");
-            RewardPresenter& reward = SPlayer::reward();
-            if (gold > 0) reward.gold(SaturatingAdd(reward.gold(), gold));
-            if (cash > 0) reward.cash(SaturatingAdd(reward.cash(), cash));
-            return Json{{"gold", reward.gold()}, {"cash", reward.cash()}};
-        },
-        "gold, cash (whole numbers >= 0), test mode only: credits the balances; answers gold, "
-        "cash");
+        "no fields; opens the redeem screen as the HUD's balance labels do (only while real "
+        "money shows); answers opened");
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class MysteryItemDialog : public SDialog {
     void OnClose() override;
     void InitTouchListener() override;
 
-    // Read by the HUD when the dialog closed.
+    // Read by the HUD when the dialog closed: the player took the item.
     bool hadRewardTheItem = false;
     MysteryItemType itemType() const { return _itemType; }
     int flagIndex() const { return _flagIndex; }

@@ -11,7 +11,7 @@ import threading
 
 class Game:
     def __init__(self, binary, *extra, headless=True, timeout=60, prefix=(), data=None,
-                 draw_last=False):
+                 draw_last=False, seed=7):
         """`prefix` holds arguments that come before the game's own (a wrapper's). `data` is a
         data folder to reuse (kept at close); by default a fresh one is made and removed."""
         self.timeout = timeout
@@ -20,8 +20,8 @@ class Game:
         self.draw_last = draw_last
         self.own_data = data is None
         self.data = tempfile.mkdtemp(prefix="bq-e2e-") if data is None else data
-        args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed", "7",
-                "--fixed-dt", str(1.0 / 60.0)]
+        args = [binary] + list(prefix) + ["--automation", "--data-dir", self.data, "--seed",
+                                          str(seed), "--fixed-dt", str(1.0 / 60.0)]
         if headless:
             args.append("--headless")
         args += list(extra)
@@ -73,16 +73,6 @@ class Game:
     def state(self):
         return self.ok("state")["state"]
 
-    def pass_tutorial(self, limit=8):
-        """A first run opens the tutorial over the table (and pauses it); taps take it through.
-        Does nothing when it is not up."""
-        for _ in range(limit):
-            if "GuideDialog" not in self.state()["ui"]["dialogs"]:
-                return
-            self.ok("tap", x=270, y=480)
-            self.ok("advance", seconds=0.7)
-        raise AssertionError("the tutorial did not finish")
-
     def close(self):
         try:
             if self.proc.poll() is None:
@@ -132,6 +122,17 @@ def windowed_game(exe, *extra, **kw):
     # xvfb-run passes stdin and stdout through, so the driver talks to the game as usual.
     wrapper = [shutil.which("xvfb-run"), "-a", "-s", "-screen 0 1280x1024x24", exe]
     return Game(wrapper[0], *extra, headless=False, prefix=wrapper[1:], **kw)
+
+
+def finish_tutorial(game, x=270, y=480):
+    """On a fresh save the first-run tutorial comes up over the table (and holds it); taps at
+    (x, y) in window pixels take it through. Does nothing when it is not up."""
+    for _ in range(8):
+        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
+            return
+        game.ok("tap", x=x, y=y)
+        game.ok("advance", seconds=0.7)
+    raise AssertionError("the tutorial did not finish")
 
 
 def binary():

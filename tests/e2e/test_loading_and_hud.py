@@ -32,16 +32,6 @@ def until_table(game, limit=600):
     raise AssertionError("still on the loading screen: %r" % hud(game))
 
 
-def finish_guide(game):
-    """The first-run tutorial comes up over the table; four taps take it through."""
-    for _ in range(8):
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            return
-        game.ok("tap", x=270, y=480)
-        game.ok("advance", seconds=0.7)
-    raise AssertionError("the tutorial did not finish")
-
-
 def test_first_launch_reaches_the_table_and_payouts_roll_up(exe):
     tmp = tempfile.mkdtemp(prefix="bq-hud-")
     log = os.path.join(tmp, "analytics.jsonl")
@@ -58,7 +48,7 @@ def test_first_launch_reaches_the_table_and_payouts_roll_up(exe):
             until_table(g)
             h = hud(g)
             assert "gold" in h, h
-            finish_guide(g)
+            bqdriver.finish_tutorial(g)
             # A new player's taps drop green coins: they pay cash.
             start_cash = g.state()["reward"]["cash"]
             for i in range(12):
@@ -73,14 +63,26 @@ def test_first_launch_reaches_the_table_and_payouts_roll_up(exe):
             assert h["gold"] == s["reward"]["goldString"], (h, s["reward"])
             assert h["flyCash"] == 0 and not h["cashRolling"], h
             assert h["coinCount"] == str(s["game"]["coinCount"]), h
+            # The share icon: the platform's page opens and its reward is only an effect.
+            money = (s["reward"]["gold"], s["reward"]["cash"])
+            assert h["buttons"]["right.fissionBtn"] and h["fissionTitle"] == "$60", h
+            g.ok("click", path="MainSceneUI.right.fissionBtn")
+            g.ok("advance", seconds=0.2)
+            s = g.state()
+            assert (s["reward"]["gold"], s["reward"]["cash"]) == money, "nothing credited"
             g.ok("click", path="MainSceneUI.goldLabel")
             g.ok("click", path="MainSceneUI.settingBtn")
             assert "SettingDialog" in g.state()["ui"]["dialogs"]
+            g.ok("advance", seconds=0.6)
+            g.ok("click", path="SettingDialog.m_btnSound")
         names = [e["name"] for e in analytics(log)]
         assert names.index("s_load") < names.index("s_index"), names
         clicks = [e for e in analytics(log) if e["name"] == "c_index"]
         assert [c["ebk1"] for c in clicks] == ["3", "1"], clicks
+        settings = [e for e in analytics(log) if e["name"] == "c_setting"]
+        assert [c["ebk1"] for c in settings] == ["1"], settings
         assert "s_share_icon" in names, "the share icon was shown"
+        assert names.index("s_share_icon") < names.index("c_share_icon"), names
     finally:
         shutil.rmtree(tmp, ignore_errors=True)
 

@@ -24,12 +24,21 @@ def dialogs(g):
     return g.state()["ui"]["dialogs"]
 
 
+TABLE = ("--scene", "main")
+
+
+def start(g):
+    """The table with the HUD; the first-run tutorial is tapped through."""
+    g.ok("step", frames=5)
+    g.pass_tutorial()
+    g.ok("advance", seconds=0.3)
+    assert dialogs(g) == [], dialogs(g)
+
+
 def open_coin_offer(g):
-    """A tap on the table with no coins left opens the offer (once the table handles taps);
-    until then the offer is opened by name."""
+    """A tap on the table with no coins left opens the offer."""
     g.ok("tap", x=270, y=600)
-    if "ObtainCoinDialog" not in dialogs(g):
-        g.ok("openDialog", dialog="ObtainCoinDialog")
+    assert dialogs(g) == ["ObtainCoinDialog"], dialogs(g)
     g.ok("advance", seconds=0.7)
     return g.state()["offers"]["ObtainCoinDialog"]["page"]
 
@@ -42,8 +51,8 @@ def test_coin_offer_free_buy_and_video_are_saved(exe):
     data = tempfile.mkdtemp(prefix="bq-offers-")
     log = os.path.join(data, "analytics.jsonl")
     try:
-        with bqdriver.Game(exe, "--analytics-log", log, data=data) as g:
-            g.ok("step", frames=5)
+        with bqdriver.Game(exe, *TABLE, "--analytics-log", log, data=data) as g:
+            start(g)
             g.ok("setBalances", coins=0, cash=20000)
             assert open_coin_offer(g) == "free"
             g.ok("click", path="ObtainCoinDialog.freeBtn")
@@ -64,7 +73,7 @@ def test_coin_offer_free_buy_and_video_are_saved(exe):
             g.ok("advance", seconds=1.4)
             g.pass_tutorial()  # a first run's tutorial may open once the offer closes
             assert dialogs(g) == []
-        with bqdriver.Game(exe, data=data) as g:
+        with bqdriver.Game(exe, *TABLE, data=data) as g:
             g.ok("step", frames=2)
             ad = g.state()["ad"]
             assert ad["dailyCounts"].get("AdPlay_VIDEO_OBTAIN_COIN") == 1, ad
@@ -78,8 +87,8 @@ def test_coin_offer_free_buy_and_video_are_saved(exe):
 
 
 def test_a_simulated_ad_rewards_once_after_it_played(exe):
-    with bqdriver.Game(exe, "--ad-seconds", "1") as g:
-        g.ok("step", frames=5)
+    with bqdriver.Game(exe, *TABLE, "--ad-seconds", "1") as g:
+        start(g)
         # A full supply does not refill while we wait for the ad in wall time.
         g.ok("setBalances", coins=60)
         g.ok("addAdCounts", point="VIDEO_OBTAIN_COIN", free=1)
@@ -101,23 +110,34 @@ def test_a_simulated_ad_rewards_once_after_it_played(exe):
 
 
 def test_shake_and_walls_act_on_the_table(exe):
-    with bqdriver.Game(exe) as g:
-        g.ok("step", frames=5)
+    with bqdriver.Game(exe, *TABLE) as g:
+        start(g)
+        gold_coins = g.state()["table"]["onTable"]["GoldCoin"]
         g.ok("openDialog", dialog="ShakeDialog")
         g.ok("advance", seconds=0.7)
         g.ok("click", path="ShakeDialog.freeBtn")
         g.ok("openDialog", dialog="WallDialog")
         g.ok("advance", seconds=0.7)
         g.ok("click", path="WallDialog.freeBtn")
-        g.ok("advance", seconds=0.5)
+        g.ok("advance", seconds=1.5)
         assert dialogs(g) == []
-        hand = g.state()["pusherHand"]
+        state = g.state()
+        hand, table = state["pusherHand"], state["table"]
         assert hand["isShakeWorldInCD"] and hand["isWallRaiseUp"], hand
+        # The shake drops its big coin onto the pile; the side walls are up.
+        assert table["onTable"]["GoldCoin"] == gold_coins + 1, table["onTable"]
+        assert table["wallTweenPos"] == 1.0, table["wallTweenPos"]
         cd, wall = hand["shakeWorldCD"], hand["wallRaiseUpTime"]
         g.ok("advance", seconds=3)
         hand = g.state()["pusherHand"]
-        # The cool-downs run while the table runs.
+        # The cool-downs run while the table runs, and the HUD's buttons count them down.
         assert hand["shakeWorldCD"] < cd and hand["wallRaiseUpTime"] < wall, hand
+        buttons = g.state()["offers"]["hud"]
+        assert buttons["right.shakeBtn"] == {
+            "time": "show", "timeText": "%ds" % hand["shakeWorldCD"], "touchable": False}, buttons
+        assert buttons["right.wallBtn"] == {
+            "time": "show", "timeText": "%ds" % hand["wallRaiseUpTime"],
+            "touchable": False}, buttons
         # Another shake is refused while cooling down: a purchase takes nothing.
         g.ok("setBalances", gold=60000)
         g.ok("openDialog", dialog="ShakeDialog")
@@ -125,15 +145,16 @@ def test_shake_and_walls_act_on_the_table(exe):
         g.ok("click", path="ShakeDialog.m_btnCost")
         assert g.state()["reward"]["gold"] == 60000
         assert g.state()["ui"]["tips"] >= 1
+        assert g.state()["table"]["onTable"]["GoldCoin"] == gold_coins + 1
 
 
 def test_reward_dialogs_credit_once_and_report(exe):
     data = tempfile.mkdtemp(prefix="bq-offers-")
     log = os.path.join(data, "analytics.jsonl")
     try:
-        with bqdriver.Game(exe, "--analytics-log", log, "--sdk-config",
+        with bqdriver.Game(exe, *TABLE, "--analytics-log", log, "--sdk-config",
                            write_config(data, {"openRate": False}), data=data) as g:
-            g.ok("step", frames=5)
+            start(g)
             g.ok("openDialog", dialog="CrazyRewardDialog", args=[15000, 2500])
             g.ok("advance", seconds=1.1)
             g.ok("click", path="CrazyRewardDialog.freeBtn")
@@ -154,6 +175,17 @@ def test_reward_dialogs_credit_once_and_report(exe):
             g.ok("click", path="MysteryItemDialog.getBtn")
             g.ok("advance", seconds=1.5)
             assert g.state()["mysteryItem"]["chipCollectCount"] == 1
+
+            # A chip reaching the reward area: the HUD queues its dialog with the saved id.
+            g.ok("mysteryReward", type=1, flagIndex=3)
+            g.ok("advance", seconds=1.6)
+            assert dialogs(g) == ["MysteryItemDialog"], dialogs(g)
+            shown = g.state()["offers"]["MysteryItemDialog"]
+            assert (shown["page"], shown["chipId"]) == ("chip", 3), shown
+            g.ok("advance", seconds=3.2)  # the decline shows after 3 s
+            g.ok("click", path="MysteryItemDialog.noThanksBtn")
+            g.ok("advance", seconds=1.0)
+            assert g.state()["mysteryItem"]["chipCollectCount"] == 1  # declined: nothing added
 
             g.ok("openDialog", dialog="SlotAgainDialog")
             g.ok("advance", seconds=2.5)

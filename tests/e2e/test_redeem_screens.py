@@ -1,5 +1,5 @@
-"""A cash-out from start to finish through the screens: the redeem screen opened the way the
-HUD opens it, a refused click, the address checks, a request offline, the request itself, the
+"""A cash-out from start to finish through the screens: the collection screen and the redeem
+screen opened from the HUD, a refused click, the address checks, a request offline, the request itself, the
 success notice and the history, which is the same after a restart. Every redeem analytics
 event is sent, and the payment address appears in no event, log line or automation answer."""
 import json
@@ -9,8 +9,15 @@ import tempfile
 
 import bqdriver
 
+HERE = os.path.dirname(os.path.abspath(__file__))
 ADDRESS = "jo.player@example.com"
 CASH_GOAL = 2  # the numerical version 1000 cash goal: $1000 for 10,000,000 units
+
+
+def hud_scene():
+    """The table scene once the HUD is part of it, else the HUD's own fixture scene."""
+    with open(os.path.join(HERE, "..", "..", "resources", "scenes", "main.json")) as f:
+        return "main" if "MainSceneUI" in f.read() else "hud_fixture"
 
 
 def events(path):
@@ -23,12 +30,31 @@ def test_cash_out_through_the_screens(exe):
     log = os.path.join(data, "analytics.jsonl")
     answers = []
     try:
-        with bqdriver.Game(exe, "--dev", "--analytics-log", log, data=data) as g:
+        scene = hud_scene()
+        with bqdriver.Game(exe, "--dev", "--scene", scene, "--analytics-log", log,
+                           data=data) as g:
             send = lambda name, **kw: answers.append(g.cmd(name, **kw)) or answers[-1]
             ok = lambda name, **kw: answers.append(g.ok(name, **kw)) or answers[-1]
-            ok("step", frames=5)
-            assert ok("showRedeemPage")["opened"] is True
+            ok("advance", seconds=1.5)
+            for _ in range(6):  # the first start's tutorial: a tap moves it on
+                if "GuideDialog" not in g.state()["ui"]["dialogs"]:
+                    break
+                ok("tap", x=270, y=700)
+                ok("advance", seconds=0.6)
+            assert g.state()["ui"]["dialogs"] == [], g.state()["ui"]
+
+            # The HUD's collection button: nothing collected yet, the bundle goal's target.
+            ok("click", path="MainSceneUI.right.collectBtn")
+            ok("advance", seconds=0.6)
+            collection = g.state()["redeemScreens"]["collection"]
+            assert collection == {"tab": 1, "held": 0, "target": 100}, collection
+            ok("click", path="CollectInfoDialog.m_btnClose")
+            ok("advance", seconds=0.4)
+
+            # The HUD's cash label opens the redeem screen.
+            ok("click", path="MainSceneUI.cashLabel")
             ok("advance", seconds=0.8)
+            assert g.state()["ui"]["dialogs"] == ["RedeemDialog"], g.state()["ui"]
             cards = g.state()["redeemScreens"]["cards"]
             assert [c["redeemId"] for c in cards][:2] == [2, 1], cards
             assert not any(c["dot"] for c in cards), "nothing can be paid on a new save"
@@ -38,7 +64,7 @@ def test_cash_out_through_the_screens(exe):
             s = g.state()
             assert s["ui"]["dialogs"] == ["RedeemDialog"] and s["ui"]["tips"] == 1, s["ui"]
 
-            ok("addBalance", cash=12000000)
+            ok("setBalances", cash=12000000)
             ok("click", path="RedeemDialog.m_redeemList.goal%d" % CASH_GOAL)
             ok("advance", seconds=0.6)
             assert "RedeemPaypalDialog" in g.state()["ui"]["dialogs"]
@@ -77,7 +103,7 @@ def test_cash_out_through_the_screens(exe):
             ok("click", path="RedeemInstructionsDialog.m_btnClose")
             stderr = "".join(g.stderr)
 
-        with bqdriver.Game(exe, "--dev", data=data) as g:
+        with bqdriver.Game(exe, "--dev", "--scene", scene, data=data) as g:
             g.ok("step", frames=5)
             g.ok("openDialog", dialog="RedeemRecordDialog")
             g.ok("advance", seconds=0.6)
@@ -89,6 +115,8 @@ def test_cash_out_through_the_screens(exe):
 
         sent = events(log)
         names = [e["name"] for e in sent]
+        assert ("c_index", "5") in [(e["name"], e["ebk1"]) for e in sent], "collection button"
+        assert ("c_index", "4") in [(e["name"], e["ebk1"]) for e in sent], "cash label"
         for name in ("s_redeem", "s_enter_mail", "s_redeem_sus", "s_redeem_record",
                      "s_instructions"):
             assert name in names, (name, names)

@@ -8,12 +8,23 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bqdriver  # noqa: E402
 
-SCENE = ("--scene", "reels_fixture")
+SCENE = ("--scene", "main")
+
+
+def finish_guide(g):
+    """The first-run tutorial pauses the table; taps take it through."""
+    g.ok("advance", seconds=0.5)
+    for _ in range(8):
+        if "GuideDialog" not in g.state()["ui"]["dialogs"]:
+            return
+        g.ok("tap", x=270, y=480)
+        g.ok("advance", seconds=0.7)
+    raise AssertionError("the tutorial did not finish")
 
 
 def test_reels_stop_on_the_drawn_symbols(exe):
     with bqdriver.Game(exe, *SCENE) as g:
-        g.ok("step", frames=2)
+        finish_guide(g)
         bad = g.cmd("slotEntry", result=99)
         assert bad["ok"] is False and "table position" in bad["error"], bad
         started = g.ok("slotEntry", result=-1)
@@ -34,9 +45,11 @@ def test_bucket_resumes_after_a_restart(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-")
     try:
         with bqdriver.Game(exe, *SCENE, data=data) as g:
+            finish_guide(g)
+            start = g.state()["reels"]["bucket"]["elapsed"]
             g.ok("advance", seconds=7)
             before = g.state()["reels"]["bucket"]["elapsed"]
-            assert 6.5 < before < 7.5, before
+            assert abs(before - start - 7) < 0.2, (start, before)
             g.ok("quit")
         with bqdriver.Game(exe, *SCENE, data=data) as g:
             g.ok("step", frames=1)

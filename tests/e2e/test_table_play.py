@@ -25,7 +25,7 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
     try:
         with bqdriver.Game(exe, "--scene", "main", "--analytics-log", log) as g:
             g.ok("advance", seconds=0.5)
-            g.pass_tutorial()
+            bqdriver.finish_tutorial(g)
             s0 = g.state()
             gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
             float0 = s0["reward"]["floatGold"]
@@ -56,7 +56,7 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
 def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
     with bqdriver.Game(exe, "--scene", "main") as g:
         g.ok("advance", seconds=0.5)
-        g.pass_tutorial()
+        bqdriver.finish_tutorial(g)
         before = g.state()["table"]["onTable"]["GoldCoin"]
         # Reward id 7 is the gold tower.
         spin = g.ok("slotSpin", id=7)
@@ -96,7 +96,7 @@ def test_quitting_and_starting_again_restores_the_table(exe):
     try:
         with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
-            g.pass_tutorial()
+            bqdriver.finish_tutorial(g)
             settle_taps(g, 12)
             g.ok("tableSpawn", kind="Chip", value=3, x=1.0, y=1.0, z=-3.5)
             g.ok("tableSpawn", kind="AnimalA", value=2, x=-1.5, y=1.0, z=-3.0)
@@ -131,7 +131,7 @@ def test_a_killed_game_loses_at_most_the_last_second(exe):
     try:
         with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("advance", seconds=0.5)
-            g.pass_tutorial()
+            bqdriver.finish_tutorial(g)
             settle_taps(g, 16)
             g.ok("advance", seconds=3)
             early = g.state()

@@ -237,3 +237,23 @@ TEST_F(RealSourcesTest, TheFirstPackageIsFreeAndLaterOnesChangeTheirPrizeKind) {
         pkg.CloseOffer();
     }
 }
+
+TEST_F(RealSourcesTest, APackageVideoStillPaysWhenItsDialogClosedMeanwhile) {
+    SdkDesktopProxy& sdk = StartRound();
+    Rewards got(this);
+    data().luckyPackageRewardCount = 3;  // no longer free
+    const int32_t shown = mgr().LuckyPackageMgr.OpenOffer();
+    sdk.SetAdSeconds(0.01);
+    SdkDesktopProxy::SetAdOverlayHook(
+        [&](int, const std::string&, bool, double) { mgr().LuckyPackageMgr.CloseOffer(); });
+    ASSERT_TRUE(mgr().LuckyPackageMgr.RequestVideo());
+    for (int i = 0; i < 2000 && got.packages.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Frame(0.001f);
+    }
+    ASSERT_EQ(got.packages.size(), 1u);
+    EXPECT_EQ(got.packages[0].second.prizeId, shown);
+    EXPECT_FALSE(mgr().LuckyPackageMgr.hasOffer());
+    GameTagHelper::instance().OnSDKVideoAdFinish(RealSdkHelper::VIDEO_REAL_PACKAGE);
+    EXPECT_EQ(got.packages.size(), 1u);
+}

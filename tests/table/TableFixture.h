@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <glm/glm.hpp>
+#include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 
 #include "core/SPlayer.h"
 #include "engine/gui/GComponent.h"
@@ -12,6 +14,7 @@
 #include "engine/gui/UIPackage.h"
 #include "engine/input/Input.h"
 #include "engine/platform/Random.h"
+#include "engine/platform/Resources.h"
 #include "engine/scene/SceneLoader.h"
 #include "engine/tween/Tween.h"
 #include "rules/GamePresenter.h"
@@ -85,7 +88,15 @@ class TableTest : public SdkFixture {
     // Loads the table; `carpet` lets a brand-new game lay its first coins.
     MainScene& LoadTable(bool carpet = false) {
         if (!carpet) SPlayer::game().hadFinishFirstPlayCoin(true);
-        engine::SceneManager::instance().LoadScene("main");
+        // The real scene without the HUD object: these tests bring their own stand-in.
+        std::ifstream in(engine::Resources::Root() / "scenes" / "main.json");
+        nlohmann::json scene = nlohmann::json::parse(in);
+        auto& objects = scene["objects"];
+        for (auto it = objects.begin(); it != objects.end();) {
+            it = it->value("name", "") == "HUD" ? objects.erase(it) : it + 1;
+        }
+        engine::SceneManager::instance().SetActiveScene(
+            engine::SceneLoader::FromText("main", scene.dump(), "scenes/main.json"));
         Run(0.5f);  // running after 0.3 s
         EXPECT_NE(MainScene::instance, nullptr);
         return *MainScene::instance;

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "TableFixture.h"
+#include "engine/input/Screen.h"
+#include "engine/scene/Components.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/MysteryItemPresenter.h"
 #include "rules/SlotPresenter.h"
@@ -251,6 +253,55 @@ TEST_F(MainSceneTest, TheDriverForgetsItselfWhenDestroyedAndLaterRemovalsAreIgno
     e->OnEnterArea("ItemRewardArea");
     Run(0.1f);
     SUCCEED();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(MainSceneTest, LooksFollowTheValueAndAValueWithoutALookKeepsTheCurrentOne) {
+    MainScene& scene = LoadTable();
+    GameEntity* coin = scene.spawnManager().CreateEntity(EntityType::GoldCoin, 25, {0, 3, 0});
+    auto* r = coin->gameObject().GetComponent<engine::MeshRenderer>();
+    EXPECT_EQ(r->material.texture, "coin_gold_25");
+    coin->flagIndex(7);  // no look of its own: the value-1 look
+    EXPECT_EQ(r->material.texture, "coin_gold_1");
+    GameEntity* chip = scene.spawnManager().CreateEntity(EntityType::Chip, 2, {1, 3, 0});
+    auto* cr = chip->gameObject().GetComponent<engine::MeshRenderer>();
+    std::string look = cr->material.texture;
+    chip->flagIndex(99);  // no such chip: keeps its look, keeps working
+    EXPECT_EQ(chip->flagIndex(), 99);
+    EXPECT_EQ(cr->material.texture, look);
+    chip->scaleIndex(2);  // not a size: stored, size unchanged
+    EXPECT_EQ(chip->scaleIndex(), 2);
+    EXPECT_EQ(chip->transform().localScale(), glm::vec3(1.f));
+}
+
+TEST_F(MainSceneTest, AnyNumberOfWonMysteryItemsReachesTheTable) {
+    MainScene& scene = LoadTable();
+    for (size_t n = 1; n <= 6; ++n) {
+        SCOPED_TRACE(n);
+        std::vector<MysteryItemPresenter::SpawnItem> won(n, {MysteryItemType::Chip, 1});
+        scene.spawnManager().SpawnMysteryItem(won);
+        EXPECT_EQ(Count(EntityType::Chip), static_cast<int>(n));
+        for (GameEntity* e :
+             std::vector<GameEntity*>(scene.entities().begin(), scene.entities().end()))
+            e->RemoveSelf();
+        Frame();
+    }
+}
+
+TEST_F(MainSceneTest, AMissedTapFallsBackToTheScreenRatioOnlyWithAScreenWidth) {
+    MainScene& scene = LoadTable();
+    SpawnManager& spawner = scene.spawnManager();
+    glm::vec2 sky{540.f, 2.f};
+    EXPECT_EQ(spawner.SpawnObjectWithTouchPoint(EntityType::GoldCoin, sky), nullptr);
+    GameEntity* e = spawner.SpawnObjectWithTouchPoint(EntityType::GoldCoin, sky, true);
+    ASSERT_NE(e, nullptr);
+    EXPECT_NEAR(e->transform().position().x, spawner.rightBound().x, 1e-4);
+    engine::Screen::Set(0.f, 0.f);  // clamps to one pixel: still a width
+    EXPECT_NE(spawner.SpawnObjectWithTouchPoint(EntityType::GoldCoin, {0.f, 2.f}, true), nullptr);
+    engine::Screen::Set(540.f, 960.f);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Util.h"
 #include "engine/gui/Widgets.h"
+#include "real/RealMgr.h"
 #include "rules/CrazyModePresenter.h"
 #include "rules/GamePresenter.h"
 #include "rules/MysteryItemPresenter.h"
@@ -245,6 +246,27 @@ TEST_F(HudTest, ButtonsStayHiddenUntilTheirDialogClassExistsAndThenOpenIt) {
     SPlayer::instance().UpdateGameSDKData(d);
     EXPECT_FALSE(Child("right.collectBtn")->visible());
     EXPECT_FALSE(Child("bundleLabel")->visible());
+}
+
+TEST_F(HudTest, ActivityButtonShowsWhileTheActivityIsOpenAndLeadsToItsScreen) {
+    GObject* btn = Child("right.realBtn");
+    ASSERT_NE(btn, nullptr);
+    EXPECT_FALSE(btn->visible()) << "no activity screens yet";
+    Register("RealForeshowDialog");
+    Register("RealMainDialog");
+    Run(0.6f);
+    const RealFuncController& f = RealMgr::Instance().FuncController;
+    EXPECT_EQ(btn->visible(), f.IsFunOpen());
+    if (!btn->visible()) return;
+    std::string why;
+    ASSERT_TRUE(GRoot::inst().Click(btn, &why)) << why;
+    ASSERT_EQ(opened.size(), 1u);
+    if (f.IsActivityStarted()) {
+        EXPECT_EQ(opened[0].first, "RealMainDialog");
+        EXPECT_EQ(std::any_cast<int32_t>(opened[0].second[0]), 1);
+    } else {
+        EXPECT_EQ(opened[0].first, "RealForeshowDialog");
+    }
 }
 
 TEST_F(HudTest, ShareIconFollowsBothSwitchesAndTheMoneySwitch) {

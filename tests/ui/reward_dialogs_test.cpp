@@ -198,7 +198,7 @@ TEST_F(RewardDialogsTest, MysteryItemsOfEveryKindAreCollectedWithTheirEvent) {
     EXPECT_EQ(mystery.animalCollectCount(), 1);
 }
 
-TEST_F(RewardDialogsTest, SlotAgainFirstFreeThenForAVideo) {
+TEST_F(RewardDialogsTest, SlotAgainFirstFreeThenForAVideoAndDeclinesOfferTheInterstitial) {
     StartGame();
     SDialog* d = Open("SlotAgainDialog");
     EXPECT_EQ(Page(d, "free_state"), "free");
@@ -220,4 +220,11 @@ TEST_F(RewardDialogsTest, SlotAgainFirstFreeThenForAVideo) {
     EXPECT_FALSE(again->isOpen);
     EXPECT_EQ(SPlayer::ad().GetUseFreeCount("FullAD_CloseSlotAgainReward"), 1);
     EXPECT_FALSE(SPlayer::slot().isSlotAgainShowing());
+
+    // The crazy reward declined: its interstitial chance, nothing granted.
+    CrazyRewardDialog* crazy = OpenCrazy({int64_t{9000}, int64_t{0}});
+    Tap(crazy, "noThanksBtn");
+    EXPECT_FALSE(crazy->isOpen);
+    EXPECT_EQ(SPlayer::ad().GetUseFreeCount("FullAD_CloseCrazyReward"), 1);
+    EXPECT_EQ(SPlayer::reward().gold(), 0);
 }

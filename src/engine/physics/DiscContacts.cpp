@@ -134,13 +134,15 @@ bool ApartFromBox(const Cyl& k, const BoxW& b, btVector3* n, btScalar* dist, btV
     btVector3 onCoin;
     auto pc = [&](const btVector3& x) { return ProjectCyl(k, x); };
     auto pb = [&](const btVector3& x) { return ProjectBox(b, x); };
-    if (!ClosestPoints(pc, pb, k.c, &onCoin, onBox)) return false;
+    ClosestPoints(pc, pb, k.c, &onCoin, onBox);
     btVector3 v = onCoin - *onBox;
     btScalar l = v.length();
+    if (l < 1e-7f) return false;
     *n = v / l;
     btScalar gap = (Support(k, -*n) - SupportBox(b, *n)).dot(*n);
     if (gap <= 0) return false;
     *dist = gap;
+    *onBox = Support(k, -*n) - *n * gap;
     return true;
 }
 
@@ -406,14 +408,28 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* ou
 
 void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out) {
     btVector3 d = k.c - b.c;
-    btVector3 cand[5] = {b.ax[0], b.ax[1], b.ax[2], k.a, k.c - ProjectBox(b, k.c)};
+    btVector3 onCoin, onBox;
+    for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
+        btScalar e = shrink * k.h;
+        Cyl k2{k.c, k.a, k.r - e, k.h - e};
+        BoxW b2 = b;
+        for (int i = 0; i < 3; ++i)
+            b2.he[i] = std::max(btScalar(0), b.he[i] - e);
+        auto pc = [&](const btVector3& x) { return ProjectCyl(k2, x); };
+        auto pb = [&](const btVector3& x) { return ProjectBox(b2, x); };
+        if (!ClosestPoints(pc, pb, k.c, &onCoin, &onBox)) continue;
+        btVector3 u = (onCoin - onBox).normalized();
+        if ((Support(k2, -u) - SupportBox(b2, u)).dot(u) > 0) break;
+    }
+    btVector3 cand[6] = {onCoin - onBox, b.ax[0], b.ax[1], b.ax[2], k.a, k.c - ProjectBox(b, k.c)};
     btScalar best = 1e30f;
     btVector3 n(0, 1, 0);
-    for (btVector3 u : cand) {
+    for (int i = 0; i < 6; ++i) {
+        btVector3 u = cand[i];
         btScalar l = u.length2();
-        if (l < 1e-10f) continue;
+        if (l < 1e-14f) continue;
         u /= std::sqrt(l);
-        if (u.dot(d) < 0) u = -u;
+        if (i > 0 && u.dot(d) < 0) u = -u;
         btScalar pen = (SupportBox(b, u) - Support(k, -u)).dot(u);
         if (pen < best) {
             best = pen;
@@ -434,40 +450,47 @@ void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar thresh
     btVector3 d = A.c - B.c;  // from B to A
     btVector3 onA, onB, n;
     btScalar dist;
-    auto pa = [&](const btVector3& x) { return ProjectCyl(A, x); };
-    auto pb = [&](const btVector3& x) { return ProjectCyl(B, x); };
-    bool separated = ClosestPoints(pa, pb, B.c, &onA, &onB);
-    if (separated) {
-        n = (onA - onB).normalized();
-        dist = (Support(A, -n) - Support(B, n)).dot(n);  // checked: n must separate them
-        separated = dist > 0;
-        if (dist > threshold) return;
+    // Overlapping sets make the projections creep together, so a result counts only when the
+    // line between the points separates the two. Shallow overlaps: the line between the
+    // closest points of the two coins shrunk by a few mm is the direction of least overlap (as
+    // for rounded coins).
+    for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
+        btScalar e = shrink * std::min(A.h, B.h);
+        Cyl a2{A.c, A.a, A.r - e, A.h - e}, b2{B.c, B.a, B.r - e, B.h - e};
+        auto pa2 = [&](const btVector3& x) { return ProjectCyl(a2, x); };
+        auto pb2 = [&](const btVector3& x) { return ProjectCyl(b2, x); };
+        if (!ClosestPoints(pa2, pb2, B.c, &onA, &onB)) continue;
+        btVector3 u = (onA - onB).normalized();
+        if ((Support(a2, -u) - Support(b2, u)).dot(u) > 0) break;
     }
-    if (!separated) {
-        btVector3 cand[7];
-        int nc = 0;
-        cand[nc++] = A.a;
-        cand[nc++] = B.a;
-        cand[nc++] = d;
-        cand[nc++] = d - A.a * d.dot(A.a);
-        cand[nc++] = d - B.a * d.dot(B.a);
-        cand[nc++] = A.a.cross(B.a);
-        if (lastNormal) cand[nc++] = *lastNormal;
-        btScalar best = 1e30f;
-        n = btVector3(0, 1, 0);
-        for (int i = 0; i < nc; ++i) {
-            btScalar l = cand[i].length2();
-            if (l < 1e-10f) continue;
-            btVector3 u = cand[i] / std::sqrt(l);
-            if (u.dot(d) < 0) u = -u;
-            btScalar pen = Extent(A.a, A.r, A.h, u) + Extent(B.a, B.r, B.h, u) - u.dot(d);
-            if (pen < best) {
-                best = pen;
-                n = u;
-            }
+    // The gap along a direction is a lower bound of the distance, exact along the line between
+    // the closest points. Near touching the projections converge slowly, so that line is only
+    // one candidate among the coins' axes, the line between the centres, the lateral
+    // directions and the last step's normal; the largest gap wins (the least overlap).
+    btVector3 cand[8];
+    int nc = 0;
+    cand[nc++] = onA - onB;
+    cand[nc++] = A.a;
+    cand[nc++] = B.a;
+    cand[nc++] = d;
+    cand[nc++] = d - A.a * d.dot(A.a);
+    cand[nc++] = d - B.a * d.dot(B.a);
+    cand[nc++] = A.a.cross(B.a);
+    if (lastNormal) cand[nc++] = *lastNormal;
+    dist = -1e30f;
+    n = btVector3(0, 1, 0);
+    for (int i = 0; i < nc; ++i) {
+        btScalar l = cand[i].length2();
+        if (l < 1e-14f) continue;
+        btVector3 u = cand[i] / std::sqrt(l);
+        if (i > 0 && u.dot(d) < 0) u = -u;
+        btScalar gap = (Support(A, -u) - Support(B, u)).dot(u);
+        if (gap > dist) {
+            dist = gap;
+            n = u;
         }
-        dist = -best;
     }
+    if (dist > threshold) return;
     // Rim points of each coin facing the other, measured along n against the other's support
     // plane, kept where they lie over the other coin.
     Points pts;
@@ -506,7 +529,7 @@ void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar thresh
     btVector3 wb = n - B.a * n.dot(B.a);
     if (wb.length2() > 1e-6f)
         fromB(B.c - B.a * ((B.a.dot(n) > 0 ? 1 : -1) * B.h) + wb.normalized() * B.r);
-    if (pts.n == 0) pts.Add(separated ? onB : supA - n * dist, dist);
+    if (pts.n == 0) pts.Add(supA - n * dist, dist);
     Reduce(pts);
     for (int i = 0; i < pts.n; ++i)
         out->addContactPoint(n, pts.p[i], pts.d[i]);

@@ -606,7 +606,11 @@ void PhysicsWorld::Step(float dt) {
         // before this step's motion, so the mover has two steps of approach to cover.
         const btVector3& n = pm->getContactPoint(0).m_normalWorldOnB;  // from body 1 to body 0
         float approach = mb->getLinearVelocity().dot(ice == a ? n : -n);
-        float reach = _settings.wakeDistance + 2.f * std::max(0.f, approach) * dt;
+        // Not ahead of a kinematic mover, though: a coin thawed before the plate reaches it
+        // is squeezed between the plate and the still frozen coins in front of it, and the
+        // plate, which nothing stops, drives it into itself.
+        float ahead = mover->kind == PhysicsBody::Kinematic ? 0.f : std::max(0.f, approach);
+        float reach = _settings.wakeDistance + 2.f * ahead * dt;
         if (closest < reach) toThaw.push_back(ice);
     }
     for (PhysicsBody* b : toThaw)

@@ -13,6 +13,7 @@
 #include "real/ui/RealComponents.h"
 #include "sdk/GameStatisticsHelper.h"
 #include "sdk/GameTagHelper.h"
+#include "ui/GameInstructionsDialog.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 #include "ui/tw.h"
@@ -51,10 +52,8 @@ glm::vec2 RootPos(GObject* obj) {
 void PlaySound(const char* name) {
     SAudioManager::PlayUIPackageSound(UIPackage::URL(RealMgr::UiPackageName, name));
 }
-// The rules pages are another screen's; opened by name so the activity does not depend on it.
-void OpenInstructions(const char* page) {
-    if (!SDialogManager::instance().OpenDialogByName("GameInstructionsDialog", {std::string(page)}))
-        spdlog::warn("{}: the rules pages are not available ({})", RealMgr::TAG, page);
+void OpenInstructions(RuleIndex page) {
+    SDialogManager::instance().OpenDialog<GameInstructionsDialog>({static_cast<int>(page)});
 }
 }  // namespace
 
@@ -68,6 +67,10 @@ void ShowPrizeRewardDialog(const PrizeRewardBean& bean, std::weak_ptr<void> toke
 }
 
 // ---- prize row ----
+
+PrizeItemNode::~PrizeItemNode() {
+    if (RealMgr::hasInstance()) RealMgr::Instance().RemoveListener(this);
+}
 
 void PrizeItemNode::InitData(int32_t id) {
     prizeId = id;
@@ -181,11 +184,11 @@ void RealMainDialog::InitTouchListener() {
     AddButtonClick("topBg.m_btnRule",
                    [] { SDialogManager::instance().OpenDialog<RealRuleDialog>({int32_t{1}}); });
     if (GObject* b = Child(prizeGroup, "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_LUCKY"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_LUCKY); });
     if (GObject* b = Child(Child(_node, "bubbleGroup"), "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_BUBBLE"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_BUBBLE); });
     if (GObject* b = Child(Child(_node, "spinGroup"), "BtnIns"))
-        b->onClick.Add([] { OpenInstructions("REAL_SPIN"); });
+        b->onClick.Add([] { OpenInstructions(RuleIndex::REAL_SPIN); });
 }
 
 void RealMainDialog::RefreshRunTime() {
@@ -319,7 +322,7 @@ void RealPrizeInfoDialog::OnEnter() {
     // Only as many pictures as there are slots and picture items.
     iconCount = 1;
     for (int i = 2; i <= std::min(info.iconCount, 3); ++i) {
-        if (!UIPackage::GetItemByURL(info.iconUrl2 + std::to_string(i))) break;
+        if (!UIPackage::Exists(info.iconUrl2 + std::to_string(i))) break;
         iconCount = i;
     }
     for (int i = 1; i <= 3; ++i)

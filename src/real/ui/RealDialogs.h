@@ -22,6 +22,7 @@ void ShowPrizeRewardDialog(const PrizeRewardBean& bean, std::weak_ptr<void> toke
 class PrizeItemNode : public engine::GComponent {
   public:
     static constexpr const char* URL = "ui://real/PrizeItem";
+    ~PrizeItemNode() override;
     void InitData(int32_t id);
     int32_t prizeId = 0;
 

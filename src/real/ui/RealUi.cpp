@@ -14,6 +14,7 @@
 #include "real/RealUtil.h"
 #include "real/ui/RealDialogs.h"
 #include "sdk/GameStatisticsHelper.h"
+#include "ui/MainSceneUI.h"
 #include "ui/SDialogManager.h"
 #include "ui/SGameUIManager.h"
 #include "ui/tw.h"
@@ -78,8 +79,10 @@ class LuckyPackageNode {
 void FlyCoins() {
     GComponent* layer = SGameUIManager::instance().topLayer();
     const glm::vec2 from{layer->width() * 0.5f, layer->height() * 0.6f};
-    // Where the HUD shows the coin supply (its top-left corner).
-    const glm::vec2 to{130.f, 230.f};
+    // The HUD's coin supply counter; without a HUD, the bottom middle where it sits.
+    glm::vec2 to{layer->width() * 0.5f, layer->height() - 120.f};
+    if (MainSceneUI* hud = MainSceneUI::instance())
+        to = layer->GlobalToLocal(hud->coinIconCenterXY());
     for (int i = 0; i < 10; ++i) {
         GObjectPtr coin = UIPackage::CreateObjectFromURL("ui://main/金币旋转动画");
         if (!coin) coin = UIPackage::CreateObject(RealMgr::UiPackageName, "金币");

@@ -114,6 +114,8 @@ def shots(gallery):
     try:
         with gallery.game("--sdk-config", cfg) as game:
             game.ok("step", frames=20)
+            game.pass_tutorial()
+            game.ok("advance", seconds=0.3)
             _coin_shower(gallery, game)
             _feature_pages(gallery, game)
             _slot_again(gallery, game)

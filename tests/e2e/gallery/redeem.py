@@ -13,9 +13,19 @@ def _close(game, dialog):
     game.ok("advance", seconds=0.4)
 
 
+def _finish_guide(game):
+    for _ in range(8):  # the first start's tutorial: a tap moves it on
+        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
+            return
+        game.ok("tap", x=270, y=480)
+        game.ok("advance", seconds=0.7)
+
+
 def shots(gallery):
-    with gallery.game("--dev") as game:
-        game.ok("step", frames=30)
+    with gallery.game("--dev", "--scene", "main") as game:
+        game.ok("advance", seconds=1.0)
+        _finish_guide(game)
+        game.ok("advance", seconds=0.5)
         _open(game, "RedeemDialog")
         gallery.shoot(game, "goals")
         _open(game, "RedeemInstructionsDialog")
@@ -27,7 +37,7 @@ def shots(gallery):
         _close(game, "RedeemDialog")
 
         # Enough gold and cash for both balance goals; a goal card opens the address entry.
-        game.ok("addBalance", gold=2000000, cash=12500000)
+        game.ok("setBalances", gold=2000000, cash=12500000)
         game.ok("showRedeemPage")
         game.ok("advance", seconds=0.9)
         gallery.shoot(game, "goals_reached")
@@ -48,7 +58,8 @@ def shots(gallery):
         game.ok("advance", seconds=0.8)
         gallery.shoot(game, "history")
 
-    with gallery.game("--dev") as game:
+    # The demo table has no HUD to take the items off the queue, so they are collected here.
+    with gallery.game("--dev", "--scene", "demo") as game:
         game.ok("step", frames=30)
         for t, flag in ((2, 1), (2, 4), (2, 7), (1, 2), (1, 5), (0, 0), (0, 0), (3, 0)):
             game.ok("mysteryReward", type=t, flagIndex=flag)

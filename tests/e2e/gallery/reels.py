@@ -1,22 +1,38 @@
-"""The slot machine at rest, mid-spin and after a win; crazy mode with its speed lines and the
-overlay on the machine."""
+"""The slot machine on the table: mid-spin, settled on a win with the tower's burst, and the
+crazy-mode overlay on the machine's screen with the speed lines."""
 
-SCENE = ("--scene", "reels_fixture")
+
+def finish_guide(game):
+    game.ok("advance", seconds=0.5)
+    for _ in range(8):
+        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
+            return
+        game.ok("tap", x=270, y=480)
+        game.ok("advance", seconds=0.7)
+    raise AssertionError("the tutorial did not finish")
 
 
 def shots(gallery):
-    with gallery.game(*SCENE) as game:
-        game.ok("step", frames=30)
-        gallery.shoot(game, "machine")
-        game.ok("slotEntry", result=6)  # the gold tower
+    with gallery.game("--scene", "main") as game:
+        finish_guide(game)
+        game.ok("slotEntry", result=6)  # an item falls into the slot: the bucket sparkles
+        game.ok("advance", seconds=0.3)
+        gallery.shoot(game, "entry")
         game.ok("advance", seconds=3.0)
         gallery.shoot(game, "spin")
-        game.ok("advance", seconds=10.0)
-        state = game.state()["reels"]
-        assert not state["playing"], state
+        for _ in range(40):
+            if not game.state()["reels"]["playing"]:
+                break
+            game.ok("advance", seconds=0.5)
+        assert not game.state()["reels"]["playing"], game.state()["reels"]
         gallery.shoot(game, "win")
-    with gallery.game(*SCENE) as game:
-        game.ok("step", frames=30)
-        game.ok("crazyMode", on=True)
+        for _ in range(40):
+            if game.state()["pusherHand"].get("towerCount", 0) or True:
+                break
+        game.ok("advance", seconds=3.0)
+        gallery.shoot(game, "after_win")
+    with gallery.game("--scene", "main") as game:
+        finish_guide(game)
+        game.ok("crazyMode")
         game.ok("advance", seconds=1.5)
         gallery.shoot(game, "crazy")

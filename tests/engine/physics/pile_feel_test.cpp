@@ -23,14 +23,14 @@ struct Feel {
     int tunnels = 0;
 };
 
-// 168 coins in four layers, a coin dropped every 0.4 s over the back half as a player taps,
-// 40 simulated seconds with the plate running; fallen coins are collected.
-Feel Play(uint32_t seed) {
+// `coins` coins in layers of 42, a coin dropped every 0.4 s over the back half as a player taps,
+// `seconds` simulated seconds with the plate running; fallen coins are collected.
+Feel Play(uint32_t seed, int coins = 168, int seconds = 40) {
     std::mt19937 rng(seed);
-    PusherTestbed table(PusherTestbed::InitialPile(168, rng), engine::PhysicsSettings{});
+    PusherTestbed table(PusherTestbed::InitialPile(coins, rng), engine::PhysicsSettings{});
     std::uniform_real_distribution<float> x(-2.5f, 2.5f), z(-2.2f, 0.5f), tilt(-8.f, 8.f),
         spin(0.f, 360.f);
-    const int frames = 40 * 60;
+    const int frames = seconds * 60;
     Feel f;
     int fallen = 0;
     for (int i = 0; i < frames; ++i) {
@@ -78,4 +78,21 @@ TEST(PileFeel, ScriptedTappingKeepsTheFallRateAndPileHeight) {
     EXPECT_NEAR(sum.fallenPerMinute, refFallen, 0.2 * refFallen);
     EXPECT_NEAR(sum.meanHeight, refMean, 0.1 * refMean);
     EXPECT_NEAR(sum.topHeight, refTop, 0.1 * refTop);
+}
+
+// A deep pile (ten layers) holds together: its columns settle and only its front spills.
+TEST(PileFeel, ADeepPileKeepsItsSpillRate) {
+    // Reference: 585-635 coins per minute over three scripts, mean height 0.547-0.554.
+    const double refFallen = 608.3, refMean = 0.550;
+    Feel sum;
+    for (uint32_t seed : {7u, 8u, 9u}) {
+        Feel f = Play(seed, 420, 12);
+        std::printf("deep seed %u: fallen/min %.1f mean %.3f top %.3f tunnels %d\n", seed,
+                    f.fallenPerMinute, f.meanHeight, f.topHeight, f.tunnels);
+        sum.fallenPerMinute += f.fallenPerMinute / 3;
+        sum.meanHeight += f.meanHeight / 3;
+        EXPECT_EQ(f.tunnels, 0) << "seed " << seed;
+    }
+    EXPECT_NEAR(sum.fallenPerMinute, refFallen, 0.25 * refFallen);
+    EXPECT_NEAR(sum.meanHeight, refMean, 0.1 * refMean);
 }
