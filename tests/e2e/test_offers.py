@@ -30,7 +30,7 @@ TABLE = ("--scene", "main")
 def start(g):
     """The table with the HUD; the first-run tutorial is tapped through."""
     g.ok("step", frames=5)
-    g.pass_tutorial()
+    bqdriver.finish_tutorial(g)
     g.ok("advance", seconds=0.3)
     assert dialogs(g) == [], dialogs(g)
 
@@ -71,7 +71,6 @@ def test_coin_offer_free_buy_and_video_are_saved(exe):
             g.ok("click", path="ObtainCoinDialog.m_btnYes")  # the desktop SDK pays at once
             assert coins(g) == 50
             g.ok("advance", seconds=1.4)
-            g.pass_tutorial()  # a first run's tutorial may open once the offer closes
             assert dialogs(g) == []
         with bqdriver.Game(exe, *TABLE, data=data) as g:
             g.ok("step", frames=2)
@@ -104,7 +103,6 @@ def test_a_simulated_ad_rewards_once_after_it_played(exe):
             g.ok("step", frames=1)
         assert coins(g) == 110, coins(g)
         g.ok("advance", seconds=1.4)
-        g.pass_tutorial()  # a first run's tutorial may open once the offer closes
         assert coins(g) == 110 and dialogs(g) == []
         assert g.state()["ad"]["dailyCounts"].get("AdPlay_VIDEO_OBTAIN_COIN") == 1
 
