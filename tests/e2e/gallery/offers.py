@@ -5,6 +5,8 @@ import json
 import os
 import tempfile
 
+import bqdriver
+
 FEATURES = (("ShakeDialog", "VIDEO_SHAKE", "shake"), ("WallDialog", "VIDEO_WALL", "wall"),
             ("ObtainCoinDialog", "VIDEO_OBTAIN_COIN", "coin"))
 
@@ -114,7 +116,7 @@ def shots(gallery):
     try:
         with gallery.game("--sdk-config", cfg) as game:
             game.ok("step", frames=20)
-            game.pass_tutorial()
+            bqdriver.finish_tutorial(game)
             game.ok("advance", seconds=0.3)
             _coin_shower(gallery, game)
             _feature_pages(gallery, game)
