@@ -38,8 +38,8 @@
 #include "real/RealAutomation.h"
 #include "rules/RulesAutomation.h"
 #include "sdk/SdkDesktopProxy.h"
-#include "table/TableSetup.h"
 #include "table/ReelsComponents.h"
+#include "table/TableSetup.h"
 #include "ui/SaveNotices.h"
 #include "ui/UIHost.h"
 

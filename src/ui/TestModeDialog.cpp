@@ -120,7 +120,7 @@ std::vector<TestModeDialog::Button> TestModeDialog::BuildButtons(
     add("ObtainCoinDialog", then([] { OpenDialog("ObtainCoinDialog"); }));
     add("CrazyModeRewardDialog", then([] {
             OpenDialog("CrazyRewardDialog", {std::any(static_cast<int64_t>(1000)),
-                                                 std::any(static_cast<int64_t>(2000))});
+                                             std::any(static_cast<int64_t>(2000))});
         }));
     add("SlotAgainDialog", then([] { OpenDialog("SlotAgainDialog"); }));
     add("EvaluateDialog", then([] { OpenDialog("EvaluateDialog"); }));

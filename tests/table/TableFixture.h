@@ -3,8 +3,8 @@
 // frame by frame the way the app does it.
 #include <gtest/gtest.h>
 
-#include <glm/glm.hpp>
 #include <fstream>
+#include <glm/glm.hpp>
 #include <memory>
 #include <nlohmann/json.hpp>
 
