@@ -31,14 +31,6 @@ KINDS = [("GoldCoin", 10), ("GreenCoin", 10), ("GoldCoin", 100), ("GreenCoin", 2
          ("Chip", 4), ("AnimalB", 1)]
 
 
-def finish_guide(g):
-    g.ok("advance", seconds=0.5)
-    for _ in range(8):
-        if "GuideDialog" not in g.state()["ui"]["dialogs"]:
-            return
-        g.ok("tap", x=270, y=480)
-        g.ok("advance", seconds=0.7)
-
 
 def on_table(g):
     return g.state()["table"]["items"]
@@ -94,7 +86,8 @@ def main():
         g = (bqdriver.windowed_game(a.binary, *args, timeout=900) if a.window
              else bqdriver.Game(a.binary, *args, timeout=900))
         with g:
-            finish_guide(g)
+            g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
             fill(g, n)
             g.ok("advance", seconds=5)  # settle, untimed
             start = on_table(g)

@@ -11,20 +11,10 @@ import bqdriver  # noqa: E402
 SCENE = ("--scene", "main")
 
 
-def finish_guide(g):
-    """The first-run tutorial pauses the table; taps take it through."""
-    g.ok("advance", seconds=0.5)
-    for _ in range(8):
-        if "GuideDialog" not in g.state()["ui"]["dialogs"]:
-            return
-        g.ok("tap", x=270, y=480)
-        g.ok("advance", seconds=0.7)
-    raise AssertionError("the tutorial did not finish")
-
-
 def test_reels_stop_on_the_drawn_symbols(exe):
     with bqdriver.Game(exe, *SCENE) as g:
-        finish_guide(g)
+        g.ok("advance", seconds=0.5)
+        bqdriver.finish_tutorial(g)
         bad = g.cmd("slotEntry", result=99)
         assert bad["ok"] is False and "table position" in bad["error"], bad
         started = g.ok("slotEntry", result=-1)
@@ -45,7 +35,8 @@ def test_bucket_resumes_after_a_restart(exe):
     data = tempfile.mkdtemp(prefix="bq-e2e-")
     try:
         with bqdriver.Game(exe, *SCENE, data=data) as g:
-            finish_guide(g)
+            g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
             start = g.state()["reels"]["bucket"]["elapsed"]
             g.ok("advance", seconds=7)
             before = g.state()["reels"]["bucket"]["elapsed"]

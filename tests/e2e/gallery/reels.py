@@ -1,20 +1,12 @@
 """The slot machine on the table: mid-spin, settled on a win with the tower's burst, and the
 crazy-mode overlay on the machine's screen with the speed lines."""
-
-
-def finish_guide(game):
-    game.ok("advance", seconds=0.5)
-    for _ in range(8):
-        if "GuideDialog" not in game.state()["ui"]["dialogs"]:
-            return
-        game.ok("tap", x=270, y=480)
-        game.ok("advance", seconds=0.7)
-    raise AssertionError("the tutorial did not finish")
+import bqdriver
 
 
 def shots(gallery):
     with gallery.game("--scene", "main") as game:
-        finish_guide(game)
+        game.ok("advance", seconds=0.5)
+        bqdriver.finish_tutorial(game)
         game.ok("slotEntry", result=6)  # an item falls into the slot: the bucket sparkles
         game.ok("advance", seconds=0.3)
         gallery.shoot(game, "entry")
@@ -32,7 +24,8 @@ def shots(gallery):
         game.ok("advance", seconds=3.0)
         gallery.shoot(game, "after_win")
     with gallery.game("--scene", "main") as game:
-        finish_guide(game)
+        game.ok("advance", seconds=0.5)
+        bqdriver.finish_tutorial(game)
         game.ok("crazyMode")
         game.ok("advance", seconds=1.5)
         gallery.shoot(game, "crazy")
