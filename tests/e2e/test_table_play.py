@@ -134,17 +134,22 @@ def test_a_killed_game_loses_at_most_the_last_second(exe):
             bqdriver.finish_tutorial(g)
             settle_taps(g, 16)
             g.ok("advance", seconds=3)
-            early = g.state()
-            g.ok("advance", seconds=1.1)
-            late = g.state()
+            # The table over the last 1.1 s before the kill: the save is one of these moments.
+            # Items come and go (coins fall, won coins drip), so the count is sampled.
+            samples = []
+            for _ in range(12):
+                samples.append(g.state())
+                g.ok("advance", seconds=0.1)
+            samples.append(g.state())
+            early, late = samples[0], samples[-1]
             g.kill()
         with bqdriver.Game(exe, "--scene", "main", data=data) as g:
             g.ok("step", frames=2)
             s = g.state()
             n = len(items(s))
-            lo = min(len(items(early)), len(items(late)))
-            hi = max(len(items(early)), len(items(late)))
-            assert lo <= n <= hi, (lo, n, hi)
+            counts = [len(items(x)) for x in samples]
+            # Between two samples a tenth of a second apart a coin or two may still change.
+            assert min(counts) - 2 <= n <= max(counts) + 2, (counts, n)
             for key in ("gold", "cash"):
                 assert early["reward"][key] <= s["reward"][key] <= late["reward"][key], key
     finally:
