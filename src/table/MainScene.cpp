@@ -124,7 +124,7 @@ void MainScene::Update() {
     // The HUD may come up after the table (or be replaced): follow its view.
     TableHud* hud = TableHud::current();
     engine::GComponent* view = hud ? hud->mainView() : nullptr;
-    if (view != _touchView) InitTouchListener();
+    if (view != _touchView || (_touchView && _touchViewAlive.expired())) InitTouchListener();
     _timer.Update(dt);
     _spawnManager.Update(dt);
 }
@@ -140,8 +140,7 @@ void MainScene::OnDestroy() {
     SPlayer::RemoveAllListener(this);
     if (_pointerHandle) engine::Input::instance().Remove(_pointerHandle);
     _pointerHandle = 0;
-    if (_touchView) _touchView->onTouchBegin.Remove(this);
-    _touchView = nullptr;
+    DropTouchView();
     // Items removed from now on must not call into this object.
     if (instance == this) {
         instance = nullptr;
@@ -154,13 +153,19 @@ bool MainScene::IsUseTouch() {
     return false;
 }
 
-void MainScene::InitTouchListener() {
-    if (_touchView) _touchView->onTouchBegin.Remove(this);
+void MainScene::DropTouchView() {
+    if (auto v = _touchViewAlive.lock()) v->onTouchBegin.Remove(this);
     _touchView = nullptr;
+    _touchViewAlive.reset();
+}
+
+void MainScene::InitTouchListener() {
+    DropTouchView();
     TableHud* hud = TableHud::current();
     engine::GComponent* view = hud ? hud->mainView() : nullptr;
     if (view) {
         _touchView = view;
+        _touchViewAlive = view->weak_from_this();
         view->onTouchBegin.Add(this, [this, view](engine::EventContext& ctx) {
             engine::GObject* hit = ctx.initiator;
             if (!hit) return;

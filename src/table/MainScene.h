@@ -15,6 +15,7 @@
 
 namespace engine {
 class GComponent;
+class GObject;
 class Transform;
 }  // namespace engine
 
@@ -103,5 +104,8 @@ class MainScene : public engine::Behaviour {
     int64_t _tapsDropped = 0;
     int _pointerHandle = 0;
     engine::GComponent* _touchView = nullptr;
+    // The HUD's view may be disposed before the table: unsubscribe only while it lives.
+    std::weak_ptr<engine::GObject> _touchViewAlive;
+    void DropTouchView();
     int _generation = 0;
 };

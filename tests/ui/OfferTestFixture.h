@@ -30,8 +30,14 @@ namespace bqtest {
 class OfferTest : public SdkFixture {
   protected:
     void TearDown() override {
+        Kept().clear();
         StopUi();
         SdkFixture::TearDown();
+    }
+    // Dialogs a test opened stay alive until it ends, so it may read them after they closed.
+    static std::vector<std::shared_ptr<engine::GObject>>& Kept() {
+        static std::vector<std::shared_ptr<engine::GObject>> k;
+        return k;
     }
 
     static void StopUi() {
@@ -91,6 +97,7 @@ class OfferTest : public SdkFixture {
 
     static SDialog* Open(const std::string& cls, const DialogArgs& args = {}) {
         SDialog* d = SDialogManager::instance().OpenDialogByName(cls, args);
+        if (d) Kept().push_back(d->shared_from_this());
         Run(0.7f);  // past the show animation
         return d;
     }

@@ -142,6 +142,7 @@ TEST_F(OfferDialogsTest, CoinOfferGrantsFiftyAndShowsTenCoins) {
     SPlayer::game().CostCoinCount(SPlayer::game().coinCount());
     ASSERT_EQ(SPlayer::game().coinCount(), 0);
     auto* d = static_cast<ObtainCoinDialog*>(OpenOffer(AdPointId::VIDEO_OBTAIN_COIN));
+    auto keep = d->shared_from_this();  // read after it has closed and left the screen
     Tap(d, "freeBtn");
     EXPECT_EQ(SPlayer::game().coinCount(), 50);
     EXPECT_TRUE(d->showingReward());

@@ -77,6 +77,7 @@ TEST_F(RewardDialogsTest, CrazyRewardIsSettledOnceHoweverItEnds) {
         StartGame(c.audit);
         SPlayer::ad().AddUseFreeCount(CrazyRewardDialog::FREE_KEY, 1);  // the video page
         CrazyRewardDialog* d = OpenCrazy({int64_t{20000}, int64_t{5000}});
+        auto keep = d->shared_from_this();  // read after it has closed and left the screen
         EXPECT_EQ(Page(d, "free_state"), "ad");
         EXPECT_EQ(Visible(d, "slipLayer"), !c.audit);
         Run(1.1f);
@@ -108,6 +109,7 @@ TEST_F(RewardDialogsTest, ARewardDialogWithoutItsArgumentsGrantsNothing) {
     for (const auto& [what, args] : crazy) {
         SCOPED_TRACE(what);
         CrazyRewardDialog* d = OpenCrazy(args);
+        auto keep = d->shared_from_this();
         EXPECT_FALSE(d->isOpen);
         Run(0.5f);
         EXPECT_EQ(SPlayer::reward().gold(), 0);
