@@ -85,22 +85,31 @@ void BM_SnapshotRefresh(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotRefresh)->Arg(100)->Arg(300)->Arg(600)->Arg(1000);
 
+// A fresh world with `state.range(0)` items saved into it, over an in-memory store or (range 1
+// == 1) a SQLite file; false (the benchmark skipped) when the file cannot be made.
+bool SaveBenchSetUp(benchmark::State& state, const char* fileName,
+                    std::optional<bqbench::FilePrefs>& file, std::list<TableItem>& table) {
+    WorldPresenter& world = FreshWorld();
+    if (state.range(1) == 1) {
+        file.emplace(fileName);
+        if (!file->ok()) {
+            state.SkipWithError(file->error().c_str());
+            return false;
+        }
+    }
+    table = Table(static_cast<int>(state.range(0)));
+    world.UpdateEntityDataList(table, Info);
+    return true;
+}
+
 // Back-to-back data-store frames that each save the snapshot: every frame hands a copy to the
 // worker and first waits for the previous one, so this is the whole cost of a save (JSON,
 // Base64, store write and flush) on the main thread's clock, not the cost of a game frame.
 // Args: items on the table; 0 = in-memory store, 1 = SQLite file.
 void BM_SnapshotSaveFrame(benchmark::State& state) {
     std::optional<bqbench::FilePrefs> file;
-    WorldPresenter& world = FreshWorld();
-    if (state.range(1) == 1) {
-        file.emplace("bq_world_bench");
-        if (!file->ok()) {
-            state.SkipWithError(file->error().c_str());
-            return;
-        }
-    }
-    auto table = Table(static_cast<int>(state.range(0)));
-    world.UpdateEntityDataList(table, Info);
+    std::list<TableItem> table;
+    if (!SaveBenchSetUp(state, "bq_world_bench", file, table)) return;
     SDataManager& dm = SDataManager::instance();
     for (auto _ : state) {
         dm.worldDataOption.SetDirty(true);
@@ -121,16 +130,9 @@ BENCHMARK(BM_SnapshotSaveFrame)
 // Args: items on the table; 0 = in-memory store, 1 = SQLite file.
 void BM_SnapshotSaveGameFrames(benchmark::State& state) {
     std::optional<bqbench::FilePrefs> file;
-    WorldPresenter& world = FreshWorld();
-    if (state.range(1) == 1) {
-        file.emplace("bq_world_bench_frames");
-        if (!file->ok()) {
-            state.SkipWithError(file->error().c_str());
-            return;
-        }
-    }
-    auto table = Table(static_cast<int>(state.range(0)));
-    world.UpdateEntityDataList(table, Info);
+    std::list<TableItem> table;
+    if (!SaveBenchSetUp(state, "bq_world_bench_frames", file, table)) return;
+    WorldPresenter& world = SPlayer::world();
     SDataManager& dm = SDataManager::instance();
     ISDataOption& opt = dm.worldDataOption;
     const std::string key = opt.name;
@@ -176,16 +178,8 @@ void BM_SnapshotSaveGameFrames(benchmark::State& state) {
 // main thread. Thread CPU time, like the game-frame figures above.
 void BM_SnapshotSaveInFrame(benchmark::State& state) {
     std::optional<bqbench::FilePrefs> file;
-    WorldPresenter& world = FreshWorld();
-    if (state.range(1) == 1) {
-        file.emplace("bq_world_bench_sync");
-        if (!file->ok()) {
-            state.SkipWithError(file->error().c_str());
-            return;
-        }
-    }
-    auto table = Table(static_cast<int>(state.range(0)));
-    world.UpdateEntityDataList(table, Info);
+    std::list<TableItem> table;
+    if (!SaveBenchSetUp(state, "bq_world_bench_sync", file, table)) return;
     SDataManager& dm = SDataManager::instance();
     for (auto _ : state) {
         dm.worldDataOption.SetDirty(true);
