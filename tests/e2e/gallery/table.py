@@ -5,12 +5,10 @@ import bqdriver
 def clear_dialogs(game):
     """Closes what the game opened by itself (the rating prompt after a cash win, ...)."""
     for _ in range(6):
-        dialogs = game.state()["ui"]["dialogs"]
-        if not dialogs:
+        if not game.state()["ui"]["dialogs"]:
             return
-        for d in dialogs:
-            game.cmd("click", path=d + ".m_btnClose")
-        game.ok("advance", seconds=0.7)
+        game.ok("closeDialog")
+        game.ok("advance", seconds=0.4)
 
 
 def tap_pile(game, n):
@@ -38,7 +36,9 @@ def shots(gallery):
         clear_dialogs(game)
         gallery.shoot(game, "pile")
         game.ok("slotEntry", result=6)
-        game.ok("advance", seconds=1.8)  # the reels at full speed
+        game.ok("advance", seconds=1.5)
+        clear_dialogs(game)  # a dialog would hold the reels; they run again once it is gone
+        game.ok("advance", seconds=0.3)  # the reels at full speed
         gallery.shoot(game, "slot_spin")
         game.ok("wallRaise")
         game.ok("advance", seconds=4)
