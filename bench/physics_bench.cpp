@@ -7,6 +7,8 @@
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
 //   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
+//   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
+//              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
@@ -29,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/ParallelNarrowphase.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PusherTestbed.h"
 #include "engine/scene/Scene.h"
@@ -42,6 +45,7 @@ constexpr float kPlateY = PusherTestbed::kPlateY;
 constexpr float kCoinR = PusherTestbed::kCoinR, kCoinH = PusherTestbed::kCoinH;
 
 bool g_smoke = false;
+int g_threads = 0;  // allcores; 0: the game's choice
 
 // Fallen coins go back onto the plate's top at the back, dropped from a little above it.
 glm::vec3 BackDrop(std::mt19937& rng) {
@@ -65,8 +69,8 @@ class Sim {
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt)
-        : _table(coins, Settings(freeze, anyTilt)) {}
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1)
+        : _table(coins, Settings(freeze, anyTilt, threads)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
     glm::vec3 Position(int i) const override {
@@ -87,10 +91,11 @@ class EngineSim : public Sim {
     }
 
   private:
-    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt) {
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads) {
         engine::PhysicsSettings s;
         s.restFreezeEnabled = freeze;
         s.coinContactsAnyTilt = anyTilt;
+        s.threads = threads;
         return s;
     }
     PusherTestbed _table;
@@ -179,7 +184,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt };
+enum class Config { Engine, Settings, Naive, AnyTilt, AllCores };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -188,6 +193,8 @@ const char* Name(Config c) {
             return "settings";
         case Config::AnyTilt:
             return "anytilt";
+        case Config::AllCores:
+            return "allcores";
         default:
             return "naive";
     }
@@ -197,7 +204,8 @@ struct Result {
     double mean = 0, p99 = 0, awake = 0, frozen = 0, tunnels = 0, fallen = 0;
     // Mean ms per frame by stage (engine configurations).
     double broadphase = 0, ours = 0, general = 0, solver = 0, other = 0;
-    double generalPairs = 0;  // general convex calls per frame
+    double generalPairs = 0;   // general convex calls per frame
+    double parallelPairs = 0;  // coin pairs per frame spread over the threads
     // After the run the plate stops at the back: seconds until no coin on the table moves
     // faster than 0.5 units/s (-1: not within the rest phase), and the fastest coin at its end.
     double settleS = -1, restSpeed = 0;
@@ -219,6 +227,8 @@ void BM_Pusher(benchmark::State& state, Config config) {
         std::unique_ptr<Sim> sim;
         if (config == Config::Naive) {
             sim = std::make_unique<NaiveSim>(start);
+        } else if (config == Config::AllCores) {
+            sim = std::make_unique<EngineSim>(start, true, false, g_threads);
         } else {
             sim = std::make_unique<EngineSim>(start, config != Config::Settings,
                                               config == Config::AnyTilt);
@@ -271,6 +281,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
             split.solverMs += st.solverMs;
             split.otherMs += st.otherMs;
             split.generalPairs += st.generalPairs;
+            split.parallelPairs += st.parallelPairs;
         }
         double total = 0;
         for (double m : ms)
@@ -289,6 +300,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
         r.solver = split.solverMs / frameCount;
         r.other = split.otherMs / frameCount;
         r.generalPairs = split.generalPairs / frameCount;
+        r.parallelPairs = split.parallelPairs / frameCount;
         // Every frame counts for tunnels, the untimed start and the rest phase too.
         r.tunnels = tunnels * 60.0 / (settle + measure + restPhase);
         r.fallen = fallen * 60.0 / (settle + measure);
@@ -313,6 +325,7 @@ BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, allcores, Config::AllCores)->Apply(Sizes);
 
 }  // namespace
 
@@ -322,6 +335,21 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
             g_smoke = std::atof(argv[i] + std::strlen(flag)) < 0.5;
     }
+    // --threads=N for the allcores configuration (taken out before the library sees it).
+    for (int i = 1; i < argc; ++i) {
+        const char* flag = "--threads=";
+        if (std::strncmp(argv[i], flag, std::strlen(flag)) != 0) continue;
+        g_threads = std::atoi(argv[i] + std::strlen(flag));
+        if (g_threads < 1) {
+            std::fprintf(stderr, "physics_bench: --threads wants a count of at least 1\n");
+            return 1;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
+    if (g_threads == 0) g_threads = engine::SuggestedPhysicsThreads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -336,12 +364,12 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "physics_split,coins,config,broadphase_ms,our_contacts_ms,general_contacts_ms,"
-        "solver_ms,other_ms,general_calls_per_frame\n");
+        "solver_ms,other_ms,general_calls_per_frame,parallel_pairs_per_frame\n");
     for (const auto& [key, r] : g_results) {
         if (key.second == static_cast<int>(Config::Naive)) continue;
-        std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f\n", key.first,
+        std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f,%.0f\n", key.first,
                     Name(static_cast<Config>(key.second)), r.broadphase, r.ours, r.general,
-                    r.solver, r.other, r.generalPairs);
+                    r.solver, r.other, r.generalPairs, r.parallelPairs);
     }
     for (int n : {100, 300, 600, 1000, 2000}) {
         auto e = g_results.find({n, static_cast<int>(Config::Engine)});
@@ -349,6 +377,13 @@ int main(int argc, char** argv) {
         if (e == g_results.end() || v == g_results.end() || e->second.mean <= 0) continue;
         std::printf("physics_ratio,%d,naive/engine,%.2f,%.2f\n", n, v->second.mean / e->second.mean,
                     v->second.p99 / e->second.p99);
+    }
+    for (int n : {100, 300, 600, 1000, 2000}) {
+        auto e = g_results.find({n, static_cast<int>(Config::Engine)});
+        auto a = g_results.find({n, static_cast<int>(Config::AllCores)});
+        if (e == g_results.end() || a == g_results.end() || a->second.mean <= 0) continue;
+        std::printf("physics_ratio,%d,engine/allcores(%d threads),%.2f,%.2f\n", n, g_threads,
+                    e->second.mean / a->second.mean, e->second.p99 / a->second.p99);
     }
     return 0;
 }

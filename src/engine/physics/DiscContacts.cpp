@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <chrono>
 #include <cmath>
+#include <typeinfo>
 
 namespace engine {
 
@@ -727,6 +728,13 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* out) override {
+        if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out);
+    }
+
+    // Our routines alone. They write only this pair's manifold, so several pairs may run at once
+    // on different threads (ParallelNarrowphase). False: the pair needs the general test.
+    bool ProcessOurs(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                     btManifoldResult* out, DiscContactCounts& counts) {
         const btCollisionShape* s0 = w0->getCollisionShape();
         const btCollisionShape* s1 = w1->getCollisionShape();
         out->setPersistentManifold(_manifold);
@@ -757,12 +765,16 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
                 handled = DiscBox(w1, w0, false, out, threshold);
             }
         }
-        if (handled) {
-            ++_counts->ours;
-            out->refreshContactPoints();
-            if (_fallback) ClearFallback();
-            return;
-        }
+        if (!handled) return false;
+        ++counts.ours;
+        out->refreshContactPoints();
+        if (_fallback) ClearFallback();
+        return true;
+    }
+
+    // The general test. It allocates from the dispatcher: one thread only.
+    void ProcessGeneral(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo& info, btManifoldResult* out) {
         ++_counts->general;
         auto t0 = std::chrono::steady_clock::now();
         // The general test keeps its own manifold; ours must not hold stale points meanwhile.
@@ -826,6 +838,28 @@ DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f) {
     DiscContactCounts c = f.counts;
     f.counts = {};
     return c;
+}
+
+void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c) {
+    f.counts.ours += c.ours;
+    f.counts.general += c.general;
+    f.counts.generalMs += c.generalMs;
+}
+
+bool IsDiscAlgorithm(const btCollisionAlgorithm* a) {
+    return a && typeid(*a) == typeid(DiscAlgorithm);
+}
+
+bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                            const btCollisionObjectWrapper* w1, btManifoldResult* out,
+                            DiscContactCounts& counts) {
+    return static_cast<DiscAlgorithm*>(a)->ProcessOurs(w0, w1, out, counts);
+}
+
+void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                                const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                                btManifoldResult* out) {
+    static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
 }
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/physics/DiscContacts.h"
+#include "engine/physics/ParallelNarrowphase.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
@@ -241,18 +242,25 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 
 // Bullet's world with the time of each stage of the step taken apart (Debian's Bullet has its
 // profiling zones compiled out).
+// With more than one thread the narrowphase goes through ParallelNarrowphase.
 class TimedWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     double broadphaseMs = 0, narrowphaseMs = 0, solverMs = 0;
+    ParallelNarrowphase* parallel = nullptr;
 
     void performDiscreteCollisionDetection() override {
         auto t0 = std::chrono::steady_clock::now();
         updateAabbs();
         computeOverlappingPairs();
         auto t1 = std::chrono::steady_clock::now();
-        m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
-                                                 getDispatchInfo(), m_dispatcher1);
+        btOverlappingPairCache* pairs = m_broadphasePairCache->getOverlappingPairCache();
+        if (parallel) {
+            parallel->Dispatch(pairs, static_cast<btCollisionDispatcher*>(m_dispatcher1),
+                               getDispatchInfo());
+        } else {
+            m_dispatcher1->dispatchAllCollisionPairs(pairs, getDispatchInfo(), m_dispatcher1);
+        }
         broadphaseMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         narrowphaseMs += MsSince(t1);
     }
@@ -272,6 +280,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<TimedWorld> world;
+    std::unique_ptr<ParallelNarrowphase> parallel;  // only with more than one thread
     std::vector<PhysicsBody*> bodies;
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), sorted
     std::vector<TriggerEvent> events;
@@ -299,6 +308,11 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     _impl->world = std::make_unique<TimedWorld>(_impl->dispatcher.get(), _impl->broadphase.get(),
                                                 _impl->solver.get(), _impl->config.get());
+    if (_impl->discFuncs && settings.threads > 1) {
+        _impl->parallel =
+            std::make_unique<ParallelNarrowphase>(settings.threads, _impl->discFuncs.get());
+        _impl->world->parallel = _impl->parallel.get();
+    }
     _impl->world->setGravity(ToBt(settings.gravity));
     _impl->world->setForceUpdateAllAabbs(false);
     btContactSolverInfo& info = _impl->world->getSolverInfo();
@@ -653,6 +667,7 @@ void PhysicsWorld::Step(float dt) {
         std::max(0.0, MsSince(stepStart) - st.broadphaseMs - im.world->narrowphaseMs - st.solverMs);
     st.ourPairs = counts.ours;
     st.generalPairs = counts.general;
+    st.parallelPairs = im.parallel ? im.parallel->parallelPairs() : 0;
 }
 
 std::vector<TriggerEvent> PhysicsWorld::TakeEvents() {

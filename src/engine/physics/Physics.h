@@ -43,9 +43,13 @@ class Physics {
     // events arrive; Scene::RunFixedStep(step, true) steps by hand.
     static bool autoSimulation() { return s_autoSimulation; }
     static void SetAutoSimulation(bool on) { s_autoSimulation = on; }
+    // Thread count that new PhysicsSettings start with (1 unless the program sets it).
+    static int defaultThreads() { return s_defaultThreads; }
+    static void SetDefaultThreads(int n) { s_defaultThreads = n; }
 
   private:
     static inline bool s_autoSimulation = true;
+    static inline int s_defaultThreads = 1;
 };
 
 enum class ColliderShape { Box, Sphere, Cylinder, ConvexHull };
@@ -203,6 +207,9 @@ struct PhysicsSettings {
     // general convex test never runs for a coin. Off: on the benchmark table the pile flows
     // much more with them (see docs/scene-and-physics.md) until that is found.
     bool coinContactsAnyTilt = false;
+    // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
+    // the stepping thread. Results are the same for every count.
+    int threads = Physics::defaultThreads();
 };
 
 struct PhysicsStats {
@@ -217,6 +224,7 @@ struct PhysicsStats {
     // transforms in, integration, islands, freezing and thawing, poses back out).
     double broadphaseMs = 0, ourContactsMs = 0, generalContactsMs = 0, solverMs = 0, otherMs = 0;
     int ourPairs = 0, generalPairs = 0;  // narrowphase calls of the last step
+    int parallelPairs = 0;               // of ourPairs, those answered on the job pool
 };
 
 struct TriggerEvent {
