@@ -100,7 +100,7 @@ struct PairCall {
 }  // namespace
 
 ParallelNarrowphase::ParallelNarrowphase(int threads, DiscContactFuncs* funcs)
-    : _pool(std::max(1, threads)), _funcs(funcs), _counts(static_cast<size_t>(_pool.threads())) {}
+    : _threads(std::max(1, threads)), _funcs(funcs), _counts(static_cast<size_t>(_threads)) {}
 
 ParallelNarrowphase::~ParallelNarrowphase() = default;
 
@@ -109,7 +109,7 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     _parallelPairs = 0;
     int n = cache->getNumOverlappingPairs();
     // Anything but the plain discrete dispatch goes the way Bullet goes.
-    if (!_funcs || _pool.threads() < 2 || n < kMinParallelPairs ||
+    if (!_funcs || _threads < 2 || n < kMinParallelPairs ||
         d->getNearCallback() != &btCollisionDispatcher::defaultNearCallback ||
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE ||
         info.m_deterministicOverlappingPairs) {
@@ -144,8 +144,9 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     };
     if (nOurs >= kMinParallelPairs) {
         // Small chunks: pairs differ in cost (most are proved apart at once).
-        int grain = std::max(16, nOurs / (_pool.threads() * 8));
-        _pool.ParallelFor(nOurs, grain, ours);
+        int grain = std::max(16, nOurs / (_threads * 8));
+        if (!_pool) _pool = std::make_unique<JobPool>(_threads);
+        _pool->ParallelFor(nOurs, grain, ours);
     } else {
         ours(0, nOurs, 0);
     }

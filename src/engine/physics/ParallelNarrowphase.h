@@ -73,7 +73,7 @@ class ParallelNarrowphase {
 
     void Dispatch(btOverlappingPairCache* pairs, btCollisionDispatcher* dispatcher,
                   const btDispatcherInfo& info);
-    int threads() const { return _pool.threads(); }
+    int threads() const { return _threads; }
     // Coin pairs our routines answered on the pool in the last Dispatch (0 when it stayed on
     // one thread).
     int parallelPairs() const { return _parallelPairs; }
@@ -82,7 +82,8 @@ class ParallelNarrowphase {
     struct alignas(64) SlotCounts {
         DiscContactCounts c;
     };
-    JobPool _pool;
+    int _threads;
+    std::unique_ptr<JobPool> _pool;  // started with the first pile that needs it
     DiscContactFuncs* _funcs;
     std::vector<int> _ours;          // pair indices for the pool
     std::vector<uint8_t> _serial;    // per pair: 1 = run on the calling thread afterwards
