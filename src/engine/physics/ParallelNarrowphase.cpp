@@ -117,57 +117,51 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
         return;
     }
     btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
-    // 1. Which pairs are ours and ready (their algorithm exists); the rest keep their turn.
-    _ours.clear();
-    _serial.assign(static_cast<size_t>(n), 0);
-    for (int i = 0; i < n; ++i) {
-        btBroadphasePair& p = pairs[i];
-        auto* a = static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject);
-        auto* b = static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject);
-        if (!d->needsCollision(a, b)) continue;
-        if (p.m_algorithm && IsDiscAlgorithm(p.m_algorithm))
-            _ours.push_back(i);
-        else
-            _serial[static_cast<size_t>(i)] = 1;
-    }
-    int nOurs = static_cast<int>(_ours.size());
-    _declined.assign(_ours.size(), 0);
-    // 2. Our routines, on all threads. Each pair writes only its own manifold.
-    auto ours = [&](int begin, int end, int slot) {
+    // 1. On all threads: which pairs need collision, and for those of ours whose algorithm
+    // exists our routines at once. Each such pair writes only its own manifold; deciding reads
+    // only flags that nothing changes during the narrowphase.
+    _state.assign(static_cast<size_t>(n), kSkip);
+    auto run = [&](int begin, int end, int slot) {
         DiscContactCounts& counts = _counts[static_cast<size_t>(slot)].c;
-        for (int k = begin; k < end; ++k) {
-            btBroadphasePair& p = pairs[_ours[static_cast<size_t>(k)]];
+        for (int i = begin; i < end; ++i) {
+            btBroadphasePair& p = pairs[i];
+            if (!d->needsCollision(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject),
+                                   static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)))
+                continue;
+            uint8_t& state = _state[static_cast<size_t>(i)];
+            if (!p.m_algorithm || !IsDiscAlgorithm(p.m_algorithm)) {
+                state = kSerial;
+                continue;
+            }
             PairCall c(p);
             if (!ProcessOurDiscContacts(p.m_algorithm, &c.w0, &c.w1, &c.out, counts))
-                _declined[static_cast<size_t>(k)] = 1;
+                state = kGeneral;
         }
     };
-    if (nOurs >= kMinParallelPairs) {
-        // Small chunks: pairs differ in cost (most are proved apart at once).
-        int grain = std::max(16, nOurs / (_threads * 8));
-        if (!_pool) _pool = std::make_unique<JobPool>(_threads);
-        _pool->ParallelFor(nOurs, grain, ours);
-    } else {
-        ours(0, nOurs, 0);
-    }
-    int handled = 0;
+    // Small chunks: pairs differ in cost (most are proved apart at once).
+    if (!_pool) _pool = std::make_unique<JobPool>(_threads);
+    _pool->ParallelFor(n, std::max(32, n / (_threads * 8)), run);
     for (SlotCounts& s : _counts) {
-        handled += s.c.ours;
+        _parallelPairs += s.c.ours;
         AddDiscContactCounts(*_funcs, s.c);
         s.c = {};
     }
-    if (nOurs >= kMinParallelPairs) _parallelPairs = handled;
-    // 3. The rest on this thread, in the pair order of the one-thread dispatch.
-    size_t k = 0;
+    // 2. The rest on this thread, in the pair order of the one-thread dispatch: new pairs (their
+    // algorithm and manifold come from the dispatcher's pools), Bullet's own algorithms and the
+    // general test of the coin pairs our routines declined.
     for (int i = 0; i < n; ++i) {
         btBroadphasePair& p = pairs[i];
-        if (k < _ours.size() && _ours[k] == i) {
-            if (_declined[k++]) {
+        switch (_state[static_cast<size_t>(i)]) {
+            case kSerial:
+                btCollisionDispatcher::defaultNearCallback(p, *d, info);
+                break;
+            case kGeneral: {
                 PairCall c(p);
                 ProcessGeneralDiscContacts(p.m_algorithm, &c.w0, &c.w1, info, &c.out);
+                break;
             }
-        } else if (_serial[static_cast<size_t>(i)]) {
-            btCollisionDispatcher::defaultNearCallback(p, *d, info);
+            default:
+                break;
         }
     }
 }

@@ -63,7 +63,7 @@ int SuggestedPhysicsThreads();
 // sees) and every contact are the same for any thread count.
 class ParallelNarrowphase {
   public:
-    // Fewer of our coin pairs than this in a step stay on one thread (waking the workers costs
+    // Fewer overlapping pairs than this in a step stay on one thread (waking the workers costs
     // more than they would save).
     static constexpr int kMinParallelPairs = 512;
 
@@ -85,9 +85,10 @@ class ParallelNarrowphase {
     int _threads;
     std::unique_ptr<JobPool> _pool;  // started with the first pile that needs it
     DiscContactFuncs* _funcs;
-    std::vector<int> _ours;          // pair indices for the pool
-    std::vector<uint8_t> _serial;    // per pair: 1 = run on the calling thread afterwards
-    std::vector<uint8_t> _declined;  // per entry of _ours: needs the general test
+    // Per pair after the pool: nothing more to do, Bullet's dispatch on the calling thread, or
+    // the general test of a coin pair our routines declined.
+    enum : uint8_t { kSkip, kSerial, kGeneral };
+    std::vector<uint8_t> _state;
     std::vector<SlotCounts> _counts;
     int _parallelPairs = 0;
 };
