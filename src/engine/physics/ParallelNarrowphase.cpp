@@ -39,13 +39,15 @@ void JobPool::ParallelFor(int n, int grain, const std::function<void(int, int, i
         _n = n;
         _grain = grain;
         _next.store(0, std::memory_order_relaxed);
-        _busy = static_cast<int>(_workers.size());
+        _open = true;
         ++_generation;
     }
     _wake.notify_all();
     RunChunks(0);
+    // Workers that have not woken by now sit this loop out; wait only for those inside it.
     std::unique_lock lock(_mutex);
-    _done.wait(lock, [this] { return _busy == 0; });
+    _open = false;
+    _done.wait(lock, [this] { return _active == 0; });
     _fn = nullptr;
 }
 
@@ -62,13 +64,14 @@ void JobPool::WorkerMain(int slot) {
     for (;;) {
         {
             std::unique_lock lock(_mutex);
-            _wake.wait(lock, [&] { return _stop || _generation != seen; });
+            _wake.wait(lock, [&] { return _stop || (_open && _generation != seen); });
             if (_stop) return;
             seen = _generation;
+            ++_active;
         }
         RunChunks(slot);
         std::lock_guard lock(_mutex);
-        if (--_busy == 0) _done.notify_one();
+        if (--_active == 0) _done.notify_one();
     }
 }
 

@@ -40,7 +40,8 @@ class JobPool {
     std::mutex _mutex;
     std::condition_variable _wake, _done;
     uint64_t _generation = 0;  // bumped for every loop
-    int _busy = 0;             // workers still inside the current loop
+    bool _open = false;        // the current loop still takes workers
+    int _active = 0;           // workers inside the current loop
     bool _stop = false;
     // The current loop.
     const std::function<void(int, int, int)>* _fn = nullptr;
@@ -65,7 +66,7 @@ class ParallelNarrowphase {
   public:
     // Fewer overlapping pairs than this in a step stay on one thread (waking the workers costs
     // more than they would save).
-    static constexpr int kMinParallelPairs = 512;
+    static constexpr int kMinParallelPairs = 1536;
 
     // `funcs`: our registered coin contacts (their counts take the pool's counts).
     ParallelNarrowphase(int threads, DiscContactFuncs* funcs);
