@@ -29,6 +29,28 @@ std::vector<glm::vec3> PusherTestbed::InitialPile(int n, std::mt19937& rng) {
     return p;
 }
 
+std::vector<glm::vec3> PusherTestbed::PlayedPile(int n, std::mt19937& rng) {
+    // Depth falls linearly from the plate to the front edge: z at sqrt-distributed distances.
+    const float back = -3.15f, front = 4.5f, plateTop = kPlateY + 0.4f;
+    std::uniform_real_distribution<float> u(0.f, 1.f), x(-2.5f, 2.5f);
+    std::vector<glm::vec3> p;
+    p.reserve(static_cast<size_t>(n));
+    const float d = 2.f * kCoinR, d2 = d * d;
+    while (static_cast<int>(p.size()) < n) {
+        glm::vec3 c{x(rng), 0.f, front - (front - back) * std::sqrt(u(rng))};
+        // On the plate's top behind its front face (at rest), else on the table.
+        float floor = c.z < kPlateFrontZ - 0.05f ? plateTop : 0.f;
+        if (c.z < kPlateFrontZ && c.z > kPlateFrontZ - 0.5f) continue;  // not over the face
+        c.y = floor + 0.5f * kCoinH + 0.005f;
+        for (const glm::vec3& q : p) {
+            float dx = q.x - c.x, dz = q.z - c.z;
+            if (dx * dx + dz * dz < d2) c.y = std::max(c.y, q.y + kCoinH + 0.005f);
+        }
+        p.push_back(c);
+    }
+    return p;
+}
+
 bool PusherTestbed::Tunnelled(const glm::vec3& c, float plateZ) {
     if (std::abs(c.x) < 2.98f && c.z > -4.98f && c.z < 4.98f && c.y < -0.03f && c.y > -0.4f)
         return true;

@@ -398,3 +398,45 @@ TEST(Physics, FlatCoinsSlidIntoARowPushRimToRim) {
         EXPECT_LT(glm::length(far.transform().position() - farStart), 0.05f);
     }
 }
+
+// Taking a body away lets fall only what lay on it: frozen neighbours beside it and under it
+// stay frozen (a collected coin must not thaw half the pile).
+TEST(Physics, RemovingABodyThawsOnlyWhatRestedOnIt) {
+    struct Case {
+        const char* name;
+        bool removeShelf;  // the static shelf under the stack instead of its middle coin
+    };
+    for (const Case& c : {Case{"middle coin", false}, Case{"static shelf", true}}) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.Start();
+        Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject& shelf = Box(s, "shelf", {0, 0.5f, 0}, {1.2f, 0.2f, 1.2f});
+        GameObject& low = Coin(s, {0, 0.665f, 0});
+        GameObject& mid = Coin(s, {0.02f, 0.79f, 0});
+        GameObject& top = Coin(s, {0.04f, 0.915f, 0});
+        GameObject& beside = Coin(s, {2.f, 0.065f, 0});
+        GameObject& under = Coin(s, {1.2f, 0.065f, 0});  // rim to rim with `beside`'s row
+        GameObject& onUnder = Coin(s, {1.25f, 0.19f, 0});
+        Simulate(s, 2.f);
+        for (GameObject* g : {&low, &mid, &top, &beside, &under, &onUnder})
+            ASSERT_TRUE(g->GetComponent<RigidBody>()->isFrozen()) << g->transform().position().x;
+        if (c.removeShelf) {
+            s.Destroy(&shelf);
+        } else {
+            s.Destroy(&mid);
+        }
+        Simulate(s, kStep);
+        if (c.removeShelf) {
+            EXPECT_FALSE(low.GetComponent<RigidBody>()->isFrozen());
+        } else {
+            EXPECT_TRUE(low.GetComponent<RigidBody>()->isFrozen()) << "under the removed coin";
+        }
+        EXPECT_FALSE(top.GetComponent<RigidBody>()->isFrozen()) << "on the removed coin";
+        EXPECT_TRUE(beside.GetComponent<RigidBody>()->isFrozen());
+        EXPECT_TRUE(under.GetComponent<RigidBody>()->isFrozen());
+        EXPECT_TRUE(onUnder.GetComponent<RigidBody>()->isFrozen());
+        Simulate(s, 1.f);
+        EXPECT_LT(top.transform().position().y, c.removeShelf ? 0.35f : 0.83f) << "it fell";
+    }
+}
