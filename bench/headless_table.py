@@ -3,10 +3,11 @@
 
 Usage: bench/headless_table.py BINARY [COINS] [SECONDS]
 
-Starts the real binary headless with a fixed 1/60 s frame, drops coins (default COINS = 300)
-onto the demo table by taps spread over its back half, topping up what falls off until COINS
-rest on it (untimed), then times SECONDS (default 30) of simulated play with the plate pushing. Coins pushed over the front edge are
-collected, as in the game, so the count on the table is reported at both ends of the run.
+Starts the real binary headless on the table with a fixed 1/60 s frame, passes the first-run
+tutorial, puts gold coins onto the table until COINS (default 300) rest on it (untimed), then
+times SECONDS (default 30) of simulated play: the plate pushing and a tap every 0.4 s. Coins
+pushed over the front edge are collected, as in the game, so the count on the table is reported
+at both ends.
 """
 import os
 import sys
@@ -28,29 +29,31 @@ def main():
     frames = int(round(seconds * 60))
     with bqdriver.Game(exe, "--scene", "main", timeout=600) as g:
         g.ok("step", frames=2)
-        # A grid of taps over the table; each tap runs one frame, a few more let the coin land
-        # before the next one falls on the same spot.
-        xs = [110 + 40 * i for i in range(9)]
-        ys = [430 + 20 * j for j in range(8)]
-        spots = [(x, y) for y in ys for x in xs]
+        bqdriver.finish_tutorial(g)
         t0 = time.perf_counter()
-        # Some coins go over the edge while the pile builds up: drop until COINS are on the
-        # table after settling (or give up after three times as many).
+        # Taps are limited by the coin supply, so the pile is put down as gold coins in layers
+        # of 36 over the table in front of the plate, each layer given time to settle; what
+        # falls off while it settles is topped up (at most three times COINS in all).
         dropped = 0
         while dropped < 3 * coins:
             missing = coins - on_table(g)
             if missing <= 0:
                 break
-            for _ in range(missing):
-                x, y = spots[dropped % len(spots)]
-                g.ok("tap", x=x, y=y)
-                g.ok("step", frames=2)
-                dropped += 1
-            g.ok("advance", seconds=4)
+            n = min(36, missing)
+            g.ok("tableSpawn", kind="GoldCoin", value=1, x=-2.4, y=0.6, z=0.9, count=n)
+            dropped += n
+            g.ok("advance", seconds=1.5)
         setup = time.perf_counter() - t0
         start = on_table(g)
+        # Timed play: a tap every 0.4 s over the back of the table, as a steady player taps,
+        # with the coin supply kept full so no tap is refused.
+        g.ok("setBalances", coins=100000)
+        taps = 0
         t0 = time.perf_counter()
-        g.ok("step", frames=frames)
+        for f in range(0, frames, 24):
+            g.ok("tap", x=150 + (taps % 5) * 60, y=560 + (taps % 3) * 40)
+            taps += 1
+            g.ok("step", frames=min(24, frames - f))
         wall = time.perf_counter() - t0
         end = on_table(g)
     sim = frames / 60.0
