@@ -7,16 +7,21 @@
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
 //   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
-//   played   - engine, but the coins start as a played table holds them (PusherTestbed::PlayedPile:
-//              a loose heap over the table and the plate, thinning towards the edge) instead of
-//              flat layers of 42 over the front (48 layers at 2000 coins)
+//   played   - engine, but the coins start spread over the whole table, deepest at the plate and
+//              thinning to the edge (PusherTestbed::PlayedPile), instead of flat layers of 42
+//              over the front (48 layers at 2000 coins)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
-// frame of the run), the time split by stage, and after a rest phase with the plate stopped the
-// settling time and the fastest coin left on the table. After the
-// run one CSV row per case is printed, then naive/engine ratios.
+// frame of the run), coins fallen per minute before the rest phase, the time split by stage, and
+// after a rest phase with the plate stopped at the back and the pile left alone (nothing put
+// back) the settling time and the fastest coin over the table. Then freezes and thaws per step,
+// the most thawed in one step and the most awake in one frame. After the run one CSV row per
+// case is printed, then naive/engine ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
+// --seeds=K runs each case over K starting piles and pools the frames (piles of hundreds of coins
+// are chaotic: one pile's counts can be off by a factor of two). --trace prints awake, frozen,
+// thaws and the slowest frame every half second, and the fastest coin during the rest phase.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -292,6 +297,9 @@ void BM_Pusher(benchmark::State& state, Config config) {
                         ++fallen;
                         sim->PutBack(i, BackDrop(rng));
                     } else if (PusherTestbed::Tunnelled(p, plate.z)) {
+                        if (g_trace)
+                            std::printf("trace_tunnel,%d,%s,%.2f,at %.2f %.2f %.2f,plate %.2f\n", n,
+                                        Name(config), (f + 1) * kStep, p.x, p.y, p.z, plate.z);
                         ++tunnels;
                         sim->PutBack(i, BackDrop(rng));
                     } else if (resting && p.y > -0.5f && std::abs(p.x) < 3.f &&
