@@ -440,3 +440,32 @@ TEST(Physics, RemovingABodyThawsOnlyWhatRestedOnIt) {
         EXPECT_LT(top.transform().position().y, c.removeShelf ? 0.35f : 0.83f) << "it fell";
     }
 }
+
+// A column resting on the floor freezes from the bottom up, before each coin has outlasted
+// freezeTime on its own; a coin lying on a coin that still slides does not.
+TEST(Physics, AColumnAtRestFreezesTogetherFromTheBottomUp) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    std::vector<RigidBody*> column;
+    for (int i = 0; i < 5; ++i)
+        column.push_back(
+            Coin(s, {0, 0.06f + 0.1201f * static_cast<float>(i), 0}).GetComponent<RigidBody>());
+    RigidBody* slider = Coin(s, {3.f, 0.06f, 0}, false).GetComponent<RigidBody>();
+    RigidBody* rider = Coin(s, {3.f, 0.1801f, 0}).GetComponent<RigidBody>();
+    slider->AddForce({3.f, 0, 0}, engine::ForceMode::VelocityChange);
+    const float freezeTime = s.physics().settings().freezeTime;
+    ASSERT_LT(s.physics().settings().supportedFreezeTime + 2 * kStep, freezeTime);
+    int frozenAt = -1;
+    for (int f = 0; f * kStep < freezeTime - kStep; ++f) {
+        Simulate(s, kStep);
+        int n = 0;
+        for (RigidBody* c : column)
+            n += c->isFrozen() ? 1 : 0;
+        if (n == 5 && frozenAt < 0) frozenAt = f;
+        if (slider->velocity().x > 0.5f) {
+            EXPECT_FALSE(rider->isFrozen()) << "frame " << f;
+        }
+    }
+    EXPECT_GE(frozenAt, 0) << "the whole column frozen before freezeTime";
+}
