@@ -200,6 +200,7 @@ float MinExtent(const Collider& c, const glm::vec3& s) {
 }
 
 // True when it cut the velocity.
+constexpr int kHeldBackSteps = 2;
 bool LimitToRealMotion(PhysicsBody* b, const btVector3& moved, float dt) {
     // Continuous collision stops a fast body at its first hit and leaves it its velocity for
     // the contacts of the next step to answer. A coin wedged in a pile where they never do
@@ -209,7 +210,7 @@ bool LimitToRealMotion(PhysicsBody* b, const btVector3& moved, float dt) {
     btRigidBody* body = b->body.get();
     btScalar v2 = body->getLinearVelocity().length2() * dt * dt;
     if (v2 > 16.f * moved.length2() + 1e-4f) {
-        if (++b->heldBack >= 2) {
+        if (++b->heldBack >= kHeldBackSteps) {
             body->setLinearVelocity(moved / dt);
             return true;
         }
