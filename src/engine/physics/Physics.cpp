@@ -199,8 +199,9 @@ float MinExtent(const Collider& c, const glm::vec3& s) {
     return 0.1f;
 }
 
-// True when it cut the velocity.
 constexpr int kHeldBackSteps = 2;
+
+// True when it cut the velocity.
 bool LimitToRealMotion(PhysicsBody* b, const btVector3& moved, float dt) {
     // Continuous collision stops a fast body at its first hit and leaves it its velocity for
     // the contacts of the next step to answer. A coin wedged in a pile where they never do
