@@ -56,12 +56,12 @@ int SuggestedPhysicsThreads();
 
 // Bullet's narrowphase (btCollisionDispatcher::dispatchAllCollisionPairs) with our coin pairs
 // spread over a job pool. Debian's Bullet is not built thread-safe, so only work that touches
-// nothing but the pair's own manifold runs in parallel: our coin routines for pairs whose
-// algorithm already exists. Everything else - creating algorithms and manifolds (the
-// dispatcher's pools and manifold list), Bullet's general algorithms and the general test of
-// declined coin pairs - runs afterwards on the calling thread in the order of the pair array,
-// the same order as the one-thread dispatch. So the manifolds, their order (what the solver
-// sees) and every contact are the same for any thread count.
+// nothing but the pair's own manifold runs in parallel: deciding which pairs need collision,
+// and our coin routines for pairs whose algorithm already exists. Everything else - creating
+// algorithms and manifolds (the dispatcher's pools and manifold list), Bullet's general algorithms
+// and the general test of declined coin pairs - runs afterwards on the calling thread in the order
+// of the pair array, the same order as the one-thread dispatch. So the manifolds, their order (what
+// the solver sees) and every contact are the same for any thread count.
 class ParallelNarrowphase {
   public:
     // Fewer overlapping pairs than this in a step stay on one thread (waking the workers costs
