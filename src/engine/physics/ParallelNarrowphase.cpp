@@ -103,7 +103,9 @@ struct PairCall {
 }  // namespace
 
 ParallelNarrowphase::ParallelNarrowphase(int threads, DiscContactFuncs* funcs)
-    : _threads(std::max(1, threads)), _funcs(funcs), _counts(static_cast<size_t>(_threads)) {}
+    : _threads(std::clamp(threads, 1, kMaxThreads)),
+      _funcs(funcs),
+      _counts(static_cast<size_t>(_threads)) {}
 
 ParallelNarrowphase::~ParallelNarrowphase() = default;
 

@@ -67,6 +67,8 @@ class ParallelNarrowphase {
     // Fewer overlapping pairs than this in a step stay on one thread (waking the workers costs
     // more than they would save).
     static constexpr int kMinParallelPairs = 1536;
+    // More threads than this are not started (a mistyped count must not start thousands).
+    static constexpr int kMaxThreads = 64;
 
     // `funcs`: our registered coin contacts (their counts take the pool's counts).
     ParallelNarrowphase(int threads, DiscContactFuncs* funcs);
