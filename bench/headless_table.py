@@ -40,6 +40,7 @@ def main():
             if missing <= 0:
                 break
             n = min(36, missing)
+            g.ok("closeDialog")
             g.ok("tableSpawn", kind="GoldCoin", value=1, x=-2.4, y=0.6, z=0.9, count=n)
             dropped += n
             g.ok("advance", seconds=1.5)
@@ -47,18 +48,26 @@ def main():
         start = on_table(g)
         # Timed play: a tap every 0.4 s over the back of the table, as a steady player taps,
         # with the coin supply kept full so no tap is refused.
+        # Pop-ups (a rating request, a win) hold the table while open: a player closes them, so
+        # the bench does too before every tap, or it would time a paused table.
         g.ok("setBalances", coins=100000)
+        taps_before = g.state()["table"]["taps"]
         taps = 0
         t0 = time.perf_counter()
         for f in range(0, frames, 24):
+            g.ok("closeDialog")
             g.ok("tap", x=150 + (taps % 5) * 60, y=560 + (taps % 3) * 40)
             taps += 1
             g.ok("step", frames=min(24, frames - f))
         wall = time.perf_counter() - t0
-        end = on_table(g)
+        st = g.state()
+        end = sum(st["table"]["onTable"].values())
+        taken = st["table"]["taps"] - taps_before
     sim = frames / 60.0
-    print("headless_table,coins_dropped,on_table_start,on_table_end,sim_s,wall_s,x_real_time")
-    print("headless_table,%d,%d,%d,%.1f,%.2f,%.1f" % (dropped, start, end, sim, wall, sim / wall))
+    print("headless_table,coins_dropped,on_table_start,on_table_end,taps,taps_taken,sim_s,wall_s,"
+          "x_real_time")
+    print("headless_table,%d,%d,%d,%d,%d,%.1f,%.2f,%.1f"
+          % (dropped, start, end, taps, taken, sim, wall, sim / wall))
     print("(setup, untimed: %.1f s wall)" % setup)
 
 
