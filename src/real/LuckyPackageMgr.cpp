@@ -7,7 +7,7 @@
 #include "sdk/GameStatisticsHelper.h"
 
 namespace {
-constexpr const char* TAG = LuckyPackageMgr::TAG;
+[[maybe_unused]] constexpr const char* TAG = LuckyPackageMgr::TAG;
 }
 
 void LuckyPackageMgr::Init(RealMgr* mgr, SDataOption<RealData>* dataOption) {

@@ -131,3 +131,12 @@ TEST_F(RealDialogsTest, AClosedRewardPopUpFliesItsChipOnlyIntoAnOpenMainDialog) 
     Press(At(pop, "m_btnClaim"));
     EXPECT_EQ(main->flightCount(), 1);
 }
+
+TEST_F(RealDialogsTest, AClosedMainDialogLeavesTheStage) {
+    auto* d = Open<RealMainDialog>({int32_t{1}});
+    GRoot& root = GRoot::inst();
+    ASSERT_GE(root.GetChildIndex(d), 0);
+    d->Close();
+    Ui(0.5f);
+    EXPECT_LT(root.GetChildIndex(d), 0);
+}

@@ -18,7 +18,12 @@ namespace fs = std::filesystem;
 
 // Kept out of line and exported so the backtrace can name it; not instrumented, so the
 // sanitizer builds fault for real instead of reporting the access themselves.
-__attribute__((noipa, no_sanitize("address", "undefined"))) void BrimquayCrashProbe(int sig);
+#if defined(__clang__)
+#define BQ_NO_IPA noinline
+#else
+#define BQ_NO_IPA noipa
+#endif
+__attribute__((BQ_NO_IPA, no_sanitize("address", "undefined"))) void BrimquayCrashProbe(int sig);
 void BrimquayCrashProbe(int sig) {
     if (sig == SIGABRT) std::abort();
     if (sig == SIGSEGV) {

@@ -189,7 +189,6 @@ class Sequence final : public Tweener {
     void Place(float at, const TweenPtr& step);
     std::vector<Step> _steps;
     float _lastStart = 0.f;
-    int _appliedCycle = 0;
 };
 
 namespace tween {

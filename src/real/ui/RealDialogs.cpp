@@ -113,7 +113,7 @@ void PrizeItemNode::Refresh() {
 
 RealMainDialog::RealMainDialog() = default;
 RealMainDialog::~RealMainDialog() {
-    Dispose();
+    DropActivityHooks();
 }
 
 void RealMainDialog::InitData(const DialogArgs& args) {
@@ -259,7 +259,7 @@ void RealMainDialog::ShowFlyText(GObject* node, float amount) {
     tw::RunTween(w, tw::Sequence(tw::Delay(0.7f), tw::AlphaTo(0.15f, 0.f)));
 }
 
-void RealMainDialog::Dispose() {
+void RealMainDialog::DropActivityHooks() {
     if (RealMgr::hasInstance()) RealMgr::Instance().RemoveListener(this);
     if (_bubbleComponent) _bubbleComponent->OnDispose();
     if (_spinComponent) _spinComponent->OnDispose();
@@ -268,11 +268,11 @@ void RealMainDialog::Dispose() {
 }
 
 void RealMainDialog::OnClose() {
-    Dispose();
+    DropActivityHooks();
 }
 
 void RealMainDialog::OnExit() {
-    Dispose();
+    DropActivityHooks();
 }
 
 // ---- announcement ----

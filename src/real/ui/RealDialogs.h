@@ -52,7 +52,9 @@ class RealMainDialog : public SDialog {
 
   private:
     void RefreshRunTime();
-    void Dispose();
+    // Named apart from GObject::Dispose, which it would otherwise override without the base
+    // part (the dialog's tree would never be disposed).
+    void DropActivityHooks();
     engine::GComponent* _node = nullptr;
     engine::GComponent* prizeGroup = nullptr;
     engine::GComponent* runTimeNode = nullptr;
