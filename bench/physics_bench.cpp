@@ -6,7 +6,10 @@
 //   engine   - the game's physics (engine::Scene + PhysicsWorld, resting coins frozen)
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
-//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
+//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins;
+//              the default now, so the same as engine)
+//   general  - engine with coinContactsAnyTilt off: tilted coins and coins against a box's side
+//              through Bullet's general convex test, as before our routines took them
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
@@ -179,7 +182,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt };
+enum class Config { Engine, Settings, Naive, AnyTilt, General };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -188,6 +191,8 @@ const char* Name(Config c) {
             return "settings";
         case Config::AnyTilt:
             return "anytilt";
+        case Config::General:
+            return "general";
         default:
             return "naive";
     }
@@ -220,8 +225,10 @@ void BM_Pusher(benchmark::State& state, Config config) {
         if (config == Config::Naive) {
             sim = std::make_unique<NaiveSim>(start);
         } else {
-            sim = std::make_unique<EngineSim>(start, config != Config::Settings,
-                                              config == Config::AnyTilt);
+            bool anyTilt =
+                config == Config::AnyTilt ||
+                (config != Config::General && engine::PhysicsSettings{}.coinContactsAnyTilt);
+            sim = std::make_unique<EngineSim>(start, config != Config::Settings, anyTilt);
         }
         PusherTestbed::PlateDriver plate;
         std::vector<double> ms;
@@ -313,6 +320,7 @@ BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, general, Config::General)->Apply(Sizes);
 
 }  // namespace
 

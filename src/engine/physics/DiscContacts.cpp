@@ -11,10 +11,8 @@ namespace engine {
 
 namespace {
 
-// Last step's impulses carry over to a point found within this distance of one of last step's
-// points (on body 0) with a normal within about 18 degrees of its normal.
-constexpr btScalar kWarmDistance = 0.05f;
-constexpr btScalar kWarmCos = 0.95f;
+// Marks a point already handed to the manifold.
+constexpr btScalar kUsed = 1e30f;
 // Faces within about 18 degrees of each other count as lying flat.
 constexpr btScalar kFlatCos = 0.95f;
 // Rims of discs within about 2.5 degrees of parallel are treated as upright bands.
@@ -713,15 +711,12 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
     u = (u - nd * u.dot(nd)).normalized();
     btVector3 v = nd.cross(u);
     btVector3 face = xx.getOrigin() + m * hx[k];
-    // A tilted coin also takes its exact deepest rim point (the four fixed ones miss it by up
-    // to a quarter turn); below 2 degrees its direction is noise and the four serve.
-    btVector3 dirs[5] = {u, -u, v, -v, u};
-    int nDirs = 4;
-    btVector3 down = -m - nd * (-m).dot(nd);
-    if (wholeFace && down.length2() > 1.2e-3f) dirs[nDirs++] = down.normalized();
+    // Fixed directions, not the lowest rim point: that one runs round the rim with a resting
+    // coin's rocking, the points never settle in the manifold, and a pile of such coins spills
+    // half as much again.
+    const btVector3 dirs[4] = {u, -u, v, -v};
     int added = 0;
-    for (int di = 0; di < nDirs; ++di) {
-        const btVector3& dir = dirs[di];
+    for (const btVector3& dir : dirs) {
         btVector3 q = bottom + dir * r;
         btVector3 rel = q - xx.getOrigin();
         bool inside = true;
@@ -796,7 +791,26 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         }
         if (handled) {
             ++_counts->ours;
-            Commit(found, w0, w1, threshold);
+            if (_anyTilt) {
+                // The manifold's cache merges a new point into an old one closer than the
+                // breaking threshold (0.09 here, three quarters of a coin's thickness) and keeps
+                // the new one: added shallowest first, a pair's deepest point always stays (it
+                // was replaced by a shallower neighbour, and the pair sank into each other).
+                Reduce(found);
+                for (int left = found.count; left > 0; --left) {
+                    int k = -1;
+                    for (int i = 0; i < found.count; ++i) {
+                        if (found.d[i] < kUsed && (k < 0 || found.d[i] > found.d[k])) k = i;
+                    }
+                    out->addContactPoint(found.n[k], found.p[k], found.d[k]);
+                    found.d[k] = kUsed;
+                }
+            } else {
+                // The flat-only routines as the pile's feel was tuned with.
+                for (int i = 0; i < found.count; ++i)
+                    out->addContactPoint(found.n[i], found.p[i], found.d[i]);
+            }
+            out->refreshContactPoints();
             if (_fallback) ClearFallback();
             return;
         }
@@ -846,64 +860,6 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         return &_last;
     }
     btVector3 _last;
-
-    // Our routines find the whole patch each step, so the manifold holds exactly this step's
-    // points. Written directly: Bullet's cache would merge points closer than the breaking
-    // threshold (9 mm short of a coin's thickness here) and keep the later, shallower one, so
-    // a coin's deepest point could vanish and the pair sink into each other. A new point takes
-    // the accumulated impulses of last step's nearest point only where that lay close by with
-    // about the same normal: impulses warm-started along a turned normal push the pair apart
-    // with energy of their own.
-    void Commit(Contacts& c, const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                btScalar threshold) {
-        btManifoldPoint old[MANIFOLD_CACHE_SIZE];
-        int nOld = _manifold->getNumContacts();
-        for (int i = 0; i < nOld; ++i)
-            old[i] = _manifold->getContactPoint(i);
-        _manifold->clearManifold();
-        Reduce(c);
-        const btCollisionObject* o0 = w0->getCollisionObject();
-        const btCollisionObject* o1 = w1->getCollisionObject();
-        bool swapped = _manifold->getBody0() != o0;
-        const btTransform& x0 = swapped ? w1->getWorldTransform() : w0->getWorldTransform();
-        const btTransform& x1 = swapped ? w0->getWorldTransform() : w1->getWorldTransform();
-        bool used[MANIFOLD_CACHE_SIZE] = {};
-        for (int i = 0; i < c.count; ++i) {
-            if (c.d[i] > threshold) continue;
-            btVector3 n = swapped ? -c.n[i] : c.n[i];
-            btVector3 onB = c.p[i], onA = c.p[i] + c.n[i] * c.d[i];
-            if (swapped) std::swap(onA, onB);
-            btManifoldPoint pt(x0.invXform(onA), x1.invXform(onB), n, c.d[i]);
-            pt.m_positionWorldOnA = onA;
-            pt.m_positionWorldOnB = onB;
-            pt.m_combinedFriction = btManifoldResult::calculateCombinedFriction(o0, o1);
-            pt.m_combinedRestitution = btManifoldResult::calculateCombinedRestitution(o0, o1);
-            pt.m_combinedRollingFriction =
-                btManifoldResult::calculateCombinedRollingFriction(o0, o1);
-            pt.m_combinedSpinningFriction =
-                btManifoldResult::calculateCombinedSpinningFriction(o0, o1);
-            btPlaneSpace1(pt.m_normalWorldOnB, pt.m_lateralFrictionDir1, pt.m_lateralFrictionDir2);
-            int best = -1;
-            btScalar bestD = kWarmDistance * kWarmDistance;
-            for (int k = 0; k < nOld; ++k) {
-                if (used[k] || old[k].m_normalWorldOnB.dot(n) < kWarmCos) continue;
-                btScalar dd = (old[k].m_localPointA - pt.m_localPointA).length2();
-                if (dd < bestD) {
-                    bestD = dd;
-                    best = k;
-                }
-            }
-            if (best >= 0) {
-                used[best] = true;
-                pt.m_appliedImpulse = old[best].m_appliedImpulse;
-                pt.m_appliedImpulseLateral1 = old[best].m_appliedImpulseLateral1;
-                pt.m_appliedImpulseLateral2 = old[best].m_appliedImpulseLateral2;
-                pt.m_prevRHS = old[best].m_prevRHS;
-                pt.m_lifeTime = old[best].m_lifeTime + 1;
-            }
-            _manifold->addManifoldPoint(pt);
-        }
-    }
 
     void ClearFallback() {
         btManifoldArray arr;

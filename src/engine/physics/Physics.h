@@ -200,9 +200,9 @@ struct PhysicsSettings {
     // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
     bool discContacts = true;
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
-    // general convex test never runs for a coin. Off: on the benchmark table the pile flows
-    // much more with them (see docs/scene-and-physics.md) until that is found.
-    bool coinContactsAnyTilt = false;
+    // general convex test never runs for a coin. Off: tilted coins and coins against a box's
+    // side go through Bullet's general test as before (the benchmark's "general" rows).
+    bool coinContactsAnyTilt = true;
 };
 
 struct PhysicsStats {

@@ -241,12 +241,15 @@ TEST(CoinContacts, PairsAgreeWithTheGeneralTest) {
          {0, 0.405f, -2},
          {0, 1, 0},
          0.016f},
+        // A coin within 18 degrees of lying flat on a face keeps the face routine's four fixed
+        // rim points, which miss the lowest by up to r (1 - cos 45) sin(tilt): 2.5 cm at 11.
         {"coin tilted on the plate's top",
          {-0.7952f, 0.9173f, -2.1988f},
          {0.1467f, 0.9799f, -0.1352f},
          true,
          {0, 0.405f, -2},
-         {0, 1, 0}},
+         {0, 1, 0},
+         0.025f},
         {"coin leaning on the plate's front face",
          {0.5f, 0.46f, -0.37f},
          {0, 0.17f, 0.98f},
