@@ -201,8 +201,10 @@ struct PhysicsSettings {
     bool discContacts = true;
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
     // general convex test never runs for a coin. Off: tilted coins and coins against a box's
-    // side go through Bullet's general test as before (the benchmark's "general" rows).
-    bool coinContactsAnyTilt = true;
+    // side go through Bullet's general test. The benchmark table and the feel tests hold with
+    // it on; on the game's table the slot's reels and tower then never finish (the e2e tests
+    // test_slot_reels and test_table_play), so it stays off until that is understood.
+    bool coinContactsAnyTilt = false;
 };
 
 struct PhysicsStats {
