@@ -202,8 +202,8 @@ struct PhysicsSettings {
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
     // general convex test never runs for a coin. Off: tilted coins and coins against a box's
     // side go through Bullet's general test. The benchmark table and the feel tests hold with
-    // it on; on the game's table the slot's reels and tower then never finish (the e2e tests
-    // test_slot_reels and test_table_play), so it stays off until that is understood.
+    // it on; on the game's table it sends a mystery item over the edge early in the scripted
+    // e2e runs (see docs/scene-and-physics.md), so it stays off until that table is measured.
     bool coinContactsAnyTilt = false;
 };
 
