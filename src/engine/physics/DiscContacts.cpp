@@ -224,7 +224,7 @@ void Reduce(Contacts& c) {
         int k = 0;
         while (k < c.count && !(c.p[k] == pts.p[i] && c.d[k] == pts.d[i]))
             ++k;
-        r.addContactPoint(c.n[k], c.p[k], c.d[k]);
+        if (k < c.count) r.addContactPoint(c.n[k], c.p[k], c.d[k]);
     }
     c = r;
 }
