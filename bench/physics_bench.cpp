@@ -6,17 +6,24 @@
 //   engine   - the game's physics (engine::Scene + PhysicsWorld, resting coins frozen)
 //   settings - the same world with freezing switched off (solver/broadphase settings only)
 //   naive    - a plain Bullet set-up (tree broadphase, default shapes, the plate always awake)
-//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins;
-//              the default now, so the same as engine)
-//   general  - engine with coinContactsAnyTilt off: tilted coins and coins against a box's side
-//              through Bullet's general convex test, as before our routines took them
+//   anytilt  - engine with PhysicsSettings::coinContactsAnyTilt (no general convex test for coins)
+//   played   - engine, but the coins start spread over the whole table, deepest at the plate and
+//              thinning to the edge (PusherTestbed::PlayedPile), instead of flat layers of 42
+//              over the front (48 layers at 2000 coins)
+//   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
+//              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
-// frame of the run), the time split by stage, and after a rest phase with the plate stopped the
-// settling time and the fastest coin left on the table. After the
-// run one CSV row per case is printed, then naive/engine ratios.
+// frame of the run), coins fallen per minute before the rest phase, the time split by stage, and
+// after a rest phase with the plate stopped at the back and the pile left alone (nothing put
+// back) the settling time and the fastest coin over the table. Then freezes and thaws per step,
+// the most thawed in one step and the most awake in one frame. After the run one CSV row per
+// case is printed, then naive/engine and engine/allcores ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
+// --seeds=K runs each case over K starting piles and pools the frames (piles of hundreds of coins
+// are chaotic: one pile's counts can be off by a factor of two). --trace prints awake, frozen,
+// thaws and the slowest frame every half second, and the fastest coin during the rest phase.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -32,6 +39,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/physics/ParallelNarrowphase.h"
 #include "engine/physics/Physics.h"
 #include "engine/physics/PusherTestbed.h"
 #include "engine/scene/Scene.h"
@@ -45,6 +53,13 @@ constexpr float kPlateY = PusherTestbed::kPlateY;
 constexpr float kCoinR = PusherTestbed::kCoinR, kCoinH = PusherTestbed::kCoinH;
 
 bool g_smoke = false;
+// --trace: awake and frozen coins, thaws (all, most in one step) and the slowest frame every
+// half second of the run.
+bool g_trace = false;
+// --seeds=K: each case over K starting piles (seeds 12345...), the frames pooled; piles of
+// hundreds of coins are chaotic, so one run's counts can be off by a factor of two.
+int g_seeds = 1;
+int g_threads = 0;  // allcores; 0: the game's choice
 
 // Fallen coins go back onto the plate's top at the back, dropped from a little above it.
 glm::vec3 BackDrop(std::mt19937& rng) {
@@ -68,8 +83,8 @@ class Sim {
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt)
-        : _table(coins, Settings(freeze, anyTilt)) {}
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1)
+        : _table(coins, Settings(freeze, anyTilt, threads)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
     glm::vec3 Position(int i) const override {
@@ -90,10 +105,11 @@ class EngineSim : public Sim {
     }
 
   private:
-    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt) {
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads) {
         engine::PhysicsSettings s;
         s.restFreezeEnabled = freeze;
         s.coinContactsAnyTilt = anyTilt;
+        s.threads = threads;
         return s;
     }
     PusherTestbed _table;
@@ -182,7 +198,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt, General };
+enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -191,8 +207,10 @@ const char* Name(Config c) {
             return "settings";
         case Config::AnyTilt:
             return "anytilt";
-        case Config::General:
-            return "general";
+        case Config::Played:
+            return "played";
+        case Config::AllCores:
+            return "allcores";
         default:
             return "naive";
     }
@@ -202,10 +220,14 @@ struct Result {
     double mean = 0, p99 = 0, awake = 0, frozen = 0, tunnels = 0, fallen = 0;
     // Mean ms per frame by stage (engine configurations).
     double broadphase = 0, ours = 0, general = 0, solver = 0, other = 0;
-    double generalPairs = 0;  // general convex calls per frame
+    double generalPairs = 0;   // general convex calls per frame
+    double parallelPairs = 0;  // coin pairs per frame answered on the threads
     // After the run the plate stops at the back: seconds until no coin on the table moves
     // faster than 0.5 units/s (-1: not within the rest phase), and the fastest coin at its end.
     double settleS = -1, restSpeed = 0;
+    // Freezing and thawing (engine configurations): per step on average, the most thawed in one
+    // step (the size of the largest thaw wave) and the most awake coins in one frame.
+    double freezes = 0, thaws = 0, maxThaws = 0, maxAwake = 0;
 };
 std::map<std::pair<int, int>, Result> g_results;  // (coins, config)
 
@@ -219,65 +241,121 @@ void BM_Pusher(benchmark::State& state, Config config) {
     const float restPhase = g_smoke ? 0.5f : (n >= 2000 ? 2.f : 4.f);
     Result r;
     for (auto _ : state) {
-        std::mt19937 rng(12345);
-        std::vector<glm::vec3> start = PusherTestbed::InitialPile(n, rng);
-        std::unique_ptr<Sim> sim;
-        if (config == Config::Naive) {
-            sim = std::make_unique<NaiveSim>(start);
-        } else {
-            bool anyTilt =
-                config == Config::AnyTilt ||
-                (config != Config::General && engine::PhysicsSettings{}.coinContactsAnyTilt);
-            sim = std::make_unique<EngineSim>(start, config != Config::Settings, anyTilt);
-        }
-        PusherTestbed::PlateDriver plate;
         std::vector<double> ms;
         double awake = 0, frozen = 0;
         engine::PhysicsStats split;
         int tunnels = 0, fallen = 0;
-        int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
-        int settleFrames = static_cast<int>(settle / kStep + 0.5f);
-        int restFrames = static_cast<int>(restPhase / kStep + 0.5f);
-        for (int f = 0; f < frames + restFrames; ++f) {
-            bool resting = f >= frames;
-            // The rest phase holds the plate where it is once it is back.
-            bool moving = resting && plate.state == 0 ? false : plate.Step();
-            auto t0 = std::chrono::steady_clock::now();
-            sim->Step(plate.z, moving);
-            auto t1 = std::chrono::steady_clock::now();
-            bool timed = f >= settleFrames && !resting;
-            float fastest = 0.f;
-            for (int i = 0; i < sim->count(); ++i) {
-                glm::vec3 p = sim->Position(i);
-                if (p.y < -2.f) {
-                    ++fallen;
-                    sim->PutBack(i, BackDrop(rng));
-                } else if (PusherTestbed::Tunnelled(p, plate.z)) {
-                    ++tunnels;
-                    sim->PutBack(i, BackDrop(rng));
-                } else if (resting && p.y > -0.5f) {
-                    fastest = std::max(fastest, sim->Speed(i));
+        for (int seed = 0; seed < g_seeds; ++seed) {
+            std::mt19937 rng(12345 + static_cast<unsigned>(seed));
+            std::vector<glm::vec3> start = config == Config::Played
+                                               ? PusherTestbed::PlayedPile(n, rng)
+                                               : PusherTestbed::InitialPile(n, rng);
+            std::unique_ptr<Sim> sim;
+            if (config == Config::Naive) {
+                sim = std::make_unique<NaiveSim>(start);
+            } else if (config == Config::AllCores) {
+                sim = std::make_unique<EngineSim>(start, true, false, g_threads);
+            } else {
+                sim = std::make_unique<EngineSim>(start, config != Config::Settings,
+                                                  config == Config::AnyTilt);
+            }
+            PusherTestbed::PlateDriver plate;
+            double settleS = -1, restSpeed = 0;
+            std::vector<char> gone(static_cast<size_t>(sim->count()), 0);
+            struct {
+                int thaws = 0, maxThaws = 0, unjammed = 0;
+                double maxMs = 0;
+            } trace;
+            int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
+            int settleFrames = static_cast<int>(settle / kStep + 0.5f);
+            int restFrames = static_cast<int>(restPhase / kStep + 0.5f);
+            for (int f = 0; f < frames + restFrames; ++f) {
+                bool resting = f >= frames;
+                // The rest phase holds the plate where it is once it is back.
+                bool moving = resting && plate.state == 0 ? false : plate.Step();
+                auto t0 = std::chrono::steady_clock::now();
+                sim->Step(plate.z, moving);
+                auto t1 = std::chrono::steady_clock::now();
+                bool timed = f >= settleFrames && !resting;
+                if (g_trace) {
+                    engine::PhysicsStats st = sim->Stats();
+                    double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
+                    trace.thaws += st.thaws;
+                    trace.maxThaws = std::max(trace.maxThaws, st.thaws);
+                    trace.unjammed += st.unjammed;
+                    trace.maxMs = std::max(trace.maxMs, frameMs);
+                    if ((f + 1) % 30 == 0) {
+                        std::printf(
+                            "trace,%d,%s,%.1f,%s,awake %d,frozen %d,thaws %d,max %d,unjammed "
+                            "%d,max_ms %.2f\n",
+                            n, Name(config), (f + 1) * kStep, resting ? "rest" : "run", st.awake,
+                            st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.maxMs);
+                        trace = {};
+                    }
                 }
+                float fastest = 0.f;
+                glm::vec3 fastestAt{0.f};
+                for (int i = 0; i < sim->count(); ++i) {
+                    if (gone[static_cast<size_t>(i)]) continue;
+                    glm::vec3 p = sim->Position(i);
+                    if (p.y < -2.f) {
+                        // The rest phase leaves the pile alone: what falls then stays gone.
+                        if (resting) {
+                            gone[static_cast<size_t>(i)] = 1;
+                            continue;
+                        }
+                        ++fallen;
+                        sim->PutBack(i, BackDrop(rng));
+                    } else if (PusherTestbed::Tunnelled(p, plate.z)) {
+                        if (g_trace)
+                            std::printf("trace_tunnel,%d,%s,%.2f,at %.2f %.2f %.2f,plate %.2f\n", n,
+                                        Name(config), (f + 1) * kStep, p.x, p.y, p.z, plate.z);
+                        ++tunnels;
+                        sim->PutBack(i, BackDrop(rng));
+                    } else if (resting && p.y > -0.5f && std::abs(p.x) < 3.f &&
+                               std::abs(p.z) < 5.f) {
+                        float v = sim->Speed(i);
+                        if (v > fastest) {
+                            fastest = v;
+                            fastestAt = p;
+                        }
+                    }
+                }
+                if (resting) {
+                    if (g_trace && (f + 1) % 30 == 0)
+                        std::printf("trace_rest,%d,%s,%.1f,fastest %.2f at %.2f %.2f %.2f\n", n,
+                                    Name(config), (f + 1) * kStep, fastest, fastestAt.x,
+                                    fastestAt.y, fastestAt.z);
+                    if (fastest >= 0.5f)
+                        settleS = -1;
+                    else if (settleS < 0)
+                        settleS = (f - frames + 1) * kStep;
+                    restSpeed = fastest;
+                    continue;
+                }
+                if (!timed) continue;
+                ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
+                awake += sim->Awake();
+                frozen += sim->Frozen();
+                engine::PhysicsStats st = sim->Stats();
+                split.broadphaseMs += st.broadphaseMs;
+                split.ourContactsMs += st.ourContactsMs;
+                split.generalContactsMs += st.generalContactsMs;
+                split.solverMs += st.solverMs;
+                split.otherMs += st.otherMs;
+                split.generalPairs += st.generalPairs;
+                split.parallelPairs += st.parallelPairs;
+                r.freezes += st.freezes;
+                r.thaws += st.thaws;
+                r.maxThaws = std::max(r.maxThaws, static_cast<double>(st.thaws));
+                r.maxAwake = std::max(r.maxAwake, static_cast<double>(sim->Awake()));
             }
-            if (resting) {
-                if (fastest >= 0.5f)
-                    r.settleS = -1;
-                else if (r.settleS < 0)
-                    r.settleS = (f - frames + 1) * kStep;
-                r.restSpeed = fastest;
-                continue;
-            }
-            if (!timed) continue;
-            ms.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-            awake += sim->Awake();
-            frozen += sim->Frozen();
-            engine::PhysicsStats st = sim->Stats();
-            split.broadphaseMs += st.broadphaseMs;
-            split.ourContactsMs += st.ourContactsMs;
-            split.generalContactsMs += st.generalContactsMs;
-            split.solverMs += st.solverMs;
-            split.otherMs += st.otherMs;
-            split.generalPairs += st.generalPairs;
+            // Over several seeds: the slowest to settle (never, if one never does), the fastest.
+            if (seed == 0 || (r.settleS >= 0 && settleS >= 0))
+                r.settleS = std::max(r.settleS, settleS);
+            else
+                r.settleS = -1;
+            r.restSpeed = std::max(r.restSpeed, restSpeed);
         }
         double total = 0;
         for (double m : ms)
@@ -296,9 +374,12 @@ void BM_Pusher(benchmark::State& state, Config config) {
         r.solver = split.solverMs / frameCount;
         r.other = split.otherMs / frameCount;
         r.generalPairs = split.generalPairs / frameCount;
+        r.parallelPairs = split.parallelPairs / frameCount;
+        r.freezes /= frameCount;
+        r.thaws /= frameCount;
         // Every frame counts for tunnels, the untimed start and the rest phase too.
-        r.tunnels = tunnels * 60.0 / (settle + measure + restPhase);
-        r.fallen = fallen * 60.0 / (settle + measure);
+        r.tunnels = tunnels * 60.0 / (settle + measure + restPhase) / g_seeds;
+        r.fallen = fallen * 60.0 / (settle + measure) / g_seeds;
         state.SetIterationTime(r.mean / 1000.0);
     }
     state.counters["mean_ms"] = r.mean;
@@ -320,7 +401,8 @@ BENCHMARK_CAPTURE(BM_Pusher, engine, Config::Engine)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, settings, Config::Settings)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
-BENCHMARK_CAPTURE(BM_Pusher, general, Config::General)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, played, Config::Played)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, allcores, Config::AllCores)->Apply(Sizes);
 
 }  // namespace
 
@@ -330,6 +412,25 @@ int main(int argc, char** argv) {
         if (std::strncmp(argv[i], flag, std::strlen(flag)) == 0)
             g_smoke = std::atof(argv[i] + std::strlen(flag)) < 0.5;
     }
+    // Our own flags, taken out before Google Benchmark sees the rest.
+    int kept = 1;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--trace") == 0) {
+            g_trace = true;
+        } else if (std::strncmp(argv[i], "--seeds=", 8) == 0) {
+            g_seeds = std::max(1, std::atoi(argv[i] + 8));
+        } else if (std::strncmp(argv[i], "--threads=", 10) == 0) {
+            g_threads = std::atoi(argv[i] + 10);
+            if (g_threads < 1) {
+                std::fprintf(stderr, "physics_bench: --threads wants a count of at least 1\n");
+                return 1;
+            }
+        } else {
+            argv[kept++] = argv[i];
+        }
+    }
+    argc = kept;
+    if (g_threads == 0) g_threads = engine::SuggestedPhysicsThreads();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();
@@ -344,12 +445,19 @@ int main(int argc, char** argv) {
     }
     std::printf(
         "physics_split,coins,config,broadphase_ms,our_contacts_ms,general_contacts_ms,"
-        "solver_ms,other_ms,general_calls_per_frame\n");
+        "solver_ms,other_ms,general_calls_per_frame,parallel_pairs_per_frame\n");
     for (const auto& [key, r] : g_results) {
         if (key.second == static_cast<int>(Config::Naive)) continue;
-        std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f\n", key.first,
+        std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f,%.0f\n", key.first,
                     Name(static_cast<Config>(key.second)), r.broadphase, r.ours, r.general,
-                    r.solver, r.other, r.generalPairs);
+                    r.solver, r.other, r.generalPairs, r.parallelPairs);
+    }
+    std::printf("physics_rest,coins,config,freezes_per_step,thaws_per_step,max_thaws,max_awake\n");
+    for (const auto& [key, r] : g_results) {
+        if (key.second == static_cast<int>(Config::Naive)) continue;
+        std::printf("physics_rest,%d,%s,%.2f,%.2f,%.0f,%.0f\n", key.first,
+                    Name(static_cast<Config>(key.second)), r.freezes, r.thaws, r.maxThaws,
+                    r.maxAwake);
     }
     for (int n : {100, 300, 600, 1000, 2000}) {
         auto e = g_results.find({n, static_cast<int>(Config::Engine)});
@@ -357,6 +465,13 @@ int main(int argc, char** argv) {
         if (e == g_results.end() || v == g_results.end() || e->second.mean <= 0) continue;
         std::printf("physics_ratio,%d,naive/engine,%.2f,%.2f\n", n, v->second.mean / e->second.mean,
                     v->second.p99 / e->second.p99);
+    }
+    for (int n : {100, 300, 600, 1000, 2000}) {
+        auto e = g_results.find({n, static_cast<int>(Config::Engine)});
+        auto a = g_results.find({n, static_cast<int>(Config::AllCores)});
+        if (e == g_results.end() || a == g_results.end() || a->second.mean <= 0) continue;
+        std::printf("physics_ratio,%d,engine/allcores(%d threads),%.2f,%.2f\n", n, g_threads,
+                    e->second.mean / a->second.mean, e->second.p99 / a->second.p99);
     }
     return 0;
 }

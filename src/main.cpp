@@ -24,6 +24,8 @@
 #include "engine/gfx/SceneDraw.h"
 #include "engine/gfx/ViewCamera.h"
 #include "engine/input/Screen.h"
+#include "engine/physics/ParallelNarrowphase.h"
+#include "engine/physics/Physics.h"
 #include "engine/platform/CrashReporter.h"
 #include "engine/platform/Log.h"
 #include "engine/platform/Prefs.h"
@@ -120,6 +122,10 @@ int main(int argc, char** argv) {
     cli.add_option("--screenshot", opt.screenshot,
                    "Windowed: write a PNG of the last frame to FILE when the run ends");
     cli.add_flag("--offline", offline, "Behave as if the device had no network connection");
+    int physicsThreads = engine::SuggestedPhysicsThreads();
+    cli.add_option("--physics-threads", physicsThreads,
+                   "Threads for the physics contacts (1: one; default from the cores, at most 4)")
+        ->check(WholeNumber(1, 64));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -146,6 +152,7 @@ int main(int argc, char** argv) {
     }
 
     engine::Log::Init();
+    engine::Physics::SetDefaultThreads(physicsThreads);
     if (offline) engine::Reachability::SetDesktopReachable(false);
     {
         DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();

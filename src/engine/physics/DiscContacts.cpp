@@ -6,6 +6,7 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <chrono>
 #include <cmath>
+#include <typeinfo>
 
 namespace engine {
 
@@ -759,6 +760,13 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* out) override {
+        if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out);
+    }
+
+    // Our routines alone. They write only this pair's manifold, so several pairs may run at once
+    // on different threads (ParallelNarrowphase). False: the pair needs the general test.
+    bool ProcessOurs(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                     btManifoldResult* out, DiscContactCounts& counts) {
         const btCollisionShape* s0 = w0->getCollisionShape();
         const btCollisionShape* s1 = w1->getCollisionShape();
         out->setPersistentManifold(_manifold);
@@ -789,31 +797,35 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
                 handled = true;
             }
         }
-        if (handled) {
-            ++_counts->ours;
-            if (_anyTilt) {
-                // The manifold's cache merges a new point into an old one closer than the
-                // breaking threshold (0.09 here, three quarters of a coin's thickness) and keeps
-                // the new one: added shallowest first, a pair's deepest point always stays (it
-                // was replaced by a shallower neighbour, and the pair sank into each other).
-                Reduce(found);
-                for (int left = found.count; left > 0; --left) {
-                    int k = -1;
-                    for (int i = 0; i < found.count; ++i) {
-                        if (found.d[i] < kUsed && (k < 0 || found.d[i] > found.d[k])) k = i;
-                    }
-                    out->addContactPoint(found.n[k], found.p[k], found.d[k]);
-                    found.d[k] = kUsed;
+        if (!handled) return false;
+        ++counts.ours;
+        if (_anyTilt) {
+            // The manifold's cache merges a new point into an old one closer than the breaking
+            // threshold (0.09 here, three quarters of a coin's thickness) and keeps the new one:
+            // added shallowest first, a pair's deepest point always stays (it was replaced by a
+            // shallower neighbour, and the pair sank into each other).
+            Reduce(found);
+            for (int left = found.count; left > 0; --left) {
+                int k = -1;
+                for (int i = 0; i < found.count; ++i) {
+                    if (found.d[i] < kUsed && (k < 0 || found.d[i] > found.d[k])) k = i;
                 }
-            } else {
-                // The flat-only routines as the pile's feel was tuned with.
-                for (int i = 0; i < found.count; ++i)
-                    out->addContactPoint(found.n[i], found.p[i], found.d[i]);
+                out->addContactPoint(found.n[k], found.p[k], found.d[k]);
+                found.d[k] = kUsed;
             }
-            out->refreshContactPoints();
-            if (_fallback) ClearFallback();
-            return;
+        } else {
+            // The flat-only routines as the pile's feel was tuned with.
+            for (int i = 0; i < found.count; ++i)
+                out->addContactPoint(found.n[i], found.p[i], found.d[i]);
         }
+        out->refreshContactPoints();
+        if (_fallback) ClearFallback();
+        return true;
+    }
+
+    // The general test. It allocates from the dispatcher: one thread only.
+    void ProcessGeneral(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                        const btDispatcherInfo& info, btManifoldResult* out) {
         ++_counts->general;
         auto t0 = std::chrono::steady_clock::now();
         // The general test keeps its own manifold; ours must not hold stale points meanwhile.
@@ -886,6 +898,28 @@ DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f) {
     DiscContactCounts c = f.counts;
     f.counts = {};
     return c;
+}
+
+void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c) {
+    f.counts.ours += c.ours;
+    f.counts.general += c.general;
+    f.counts.generalMs += c.generalMs;
+}
+
+bool IsDiscAlgorithm(const btCollisionAlgorithm* a) {
+    return a && typeid(*a) == typeid(DiscAlgorithm);
+}
+
+bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                            const btCollisionObjectWrapper* w1, btManifoldResult* out,
+                            DiscContactCounts& counts) {
+    return static_cast<DiscAlgorithm*>(a)->ProcessOurs(w0, w1, out, counts);
+}
+
+void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                                const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                                btManifoldResult* out) {
+    static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
 }
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {

@@ -3,6 +3,10 @@
 
 class btCollisionDispatcher;
 class btCollisionConfiguration;
+class btCollisionAlgorithm;
+class btManifoldResult;
+struct btCollisionObjectWrapper;
+struct btDispatcherInfo;
 
 namespace engine {
 
@@ -28,5 +32,18 @@ struct DiscContactCounts {
     double generalMs = 0;
 };
 DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
+void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c);
+
+// For spreading coin pairs over threads (ParallelNarrowphase). Whether a pair's algorithm is
+// ours; then our routines alone, which write only the pair's own manifold and may run on any
+// thread, counting into `counts` (false: the pair needs the general test); and the general
+// test, which allocates from the dispatcher and so runs on the dispatching thread only.
+bool IsDiscAlgorithm(const btCollisionAlgorithm* a);
+bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                            const btCollisionObjectWrapper* w1, btManifoldResult* out,
+                            DiscContactCounts& counts);
+void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                                const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
+                                btManifoldResult* out);
 
 }  // namespace engine

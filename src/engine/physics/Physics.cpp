@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "engine/physics/DiscContacts.h"
+#include "engine/physics/ParallelNarrowphase.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
@@ -96,6 +97,11 @@ enum Group : int {
     kFrozen = 8,
     kTriggerVolume = 16,
 };
+// A contact whose normal leans less than 60 degrees from the vertical carries the upper body.
+constexpr float kSupportCos = 0.5f;
+// Deeper than this into its support a body is not lying on it at rest.
+constexpr float kRestPenetration = 0.004f;
+
 int MaskOf(int group) {
     switch (group) {
         case kDynamic:
@@ -138,6 +144,15 @@ struct PhysicsBody {
     bool frozen = false;
     bool inBullet = false;
     float restTime = 0.f;
+    // Where the current rest began: a body rocking in place around it is still at rest.
+    btVector3 restAnchor{0, 0, 0};
+    btQuaternion restAnchorRot{0, 0, 0, 1};
+    // Once frozen: what it lay on (static, frozen or frozen with it). Removing one of those lets
+    // it fall again.
+    std::vector<PhysicsBody*> restsOn;
+    bool freezeCandidate = false;  // scratch of the freeze pass
+    bool pressedIn = false;        // sunk into what it lies on (scratch too)
+    int heldBack = 0;              // steps in a row continuous collision held it back
     float mass = 0.f;
     int group = kStatic;
     int index = -1;  // in the world's list
@@ -183,6 +198,28 @@ float MinExtent(const Collider& c, const glm::vec3& s) {
         }
     }
     return 0.1f;
+}
+
+constexpr int kHeldBackSteps = 2;
+
+// True when it cut the velocity.
+bool LimitToRealMotion(PhysicsBody* b, const btVector3& moved, float dt) {
+    // Continuous collision stops a fast body at its first hit and leaves it its velocity for
+    // the contacts of the next step to answer. A coin wedged in a pile where they never do
+    // gains speed on the spot step after step (100 units/s seen at 1000 coins), and a body that
+    // fast thaws everything it touches. Held back twice in a row, it moves as fast as it
+    // really moved.
+    btRigidBody* body = b->body.get();
+    btScalar v2 = body->getLinearVelocity().length2() * dt * dt;
+    if (v2 > 16.f * moved.length2() + 1e-4f) {
+        if (++b->heldBack >= kHeldBackSteps) {
+            body->setLinearVelocity(moved / dt);
+            return true;
+        }
+    } else {
+        b->heldBack = 0;
+    }
+    return false;
 }
 
 void BuildShape(PhysicsBody& b, const glm::vec3& scale) {
@@ -241,18 +278,25 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
 
 // Bullet's world with the time of each stage of the step taken apart (Debian's Bullet has its
 // profiling zones compiled out).
+// With more than one thread the narrowphase goes through ParallelNarrowphase.
 class TimedWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
     double broadphaseMs = 0, narrowphaseMs = 0, solverMs = 0;
+    ParallelNarrowphase* parallel = nullptr;
 
     void performDiscreteCollisionDetection() override {
         auto t0 = std::chrono::steady_clock::now();
         updateAabbs();
         computeOverlappingPairs();
         auto t1 = std::chrono::steady_clock::now();
-        m_dispatcher1->dispatchAllCollisionPairs(m_broadphasePairCache->getOverlappingPairCache(),
-                                                 getDispatchInfo(), m_dispatcher1);
+        btOverlappingPairCache* pairs = m_broadphasePairCache->getOverlappingPairCache();
+        if (parallel) {
+            parallel->Dispatch(pairs, static_cast<btCollisionDispatcher*>(m_dispatcher1),
+                               getDispatchInfo());
+        } else {
+            m_dispatcher1->dispatchAllCollisionPairs(pairs, getDispatchInfo(), m_dispatcher1);
+        }
         broadphaseMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
         narrowphaseMs += MsSince(t1);
     }
@@ -272,11 +316,13 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<TimedWorld> world;
+    std::unique_ptr<ParallelNarrowphase> parallel;  // only with more than one thread
     std::vector<PhysicsBody*> bodies;
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), sorted
     std::vector<TriggerEvent> events;
     int frozenCount = 0;
     int freezes = 0, thaws = 0;
+    int unjammed = 0;         // bodies whose velocity was cut to their real motion in the last step
     PhysicsStats stageStats;  // time split of the last step
 };
 
@@ -299,6 +345,11 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     _impl->world = std::make_unique<TimedWorld>(_impl->dispatcher.get(), _impl->broadphase.get(),
                                                 _impl->solver.get(), _impl->config.get());
+    if (_impl->discFuncs && settings.threads > 1) {
+        _impl->parallel =
+            std::make_unique<ParallelNarrowphase>(settings.threads, _impl->discFuncs.get());
+        _impl->world->parallel = _impl->parallel.get();
+    }
     _impl->world->setGravity(ToBt(settings.gravity));
     _impl->world->setForceUpdateAllAabbs(false);
     btContactSolverInfo& info = _impl->world->getSolverInfo();
@@ -415,24 +466,42 @@ void PhysicsWorld::Add(PhysicsBody* b) {
 
 void PhysicsWorld::Remove(PhysicsBody* b) {
     if (b->index < 0) return;
-    // Frozen neighbours may have rested on this body: let them fall again.
-    if (_impl->frozenCount > 0 && b->inBullet && b->kind != PhysicsBody::Static) {
-        btVector3 mn, mx;
-        b->body->getAabb(mn, mx);
-        btVector3 pad(_settings.wakeDistance, _settings.wakeDistance, _settings.wakeDistance);
-        struct Cb : btBroadphaseAabbCallback {
-            std::vector<PhysicsBody*> hits;
-            bool process(const btBroadphaseProxy* p) override {
-                auto* co = static_cast<btCollisionObject*>(p->m_clientObject);
-                auto* pb = static_cast<PhysicsBody*>(co->getUserPointer());
-                if (pb && pb->frozen) hits.push_back(pb);
-                return true;
+    // Frozen bodies that rested on this one, directly or on others that did, fall again; its
+    // other neighbours stay as they are.
+    if (_impl->frozenCount > 0 && b->inBullet) {
+        std::vector<PhysicsBody*> onTop;
+        // A body that moves has no frozen dependants of its own, but frozen bodies may still
+        // lie on it (it was thawed from under them).
+        if (!b->frozen) {
+            btDispatcher* d = _impl->world->getDispatcher();
+            for (int m = 0; m < d->getNumManifolds(); ++m) {
+                btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+                if (pm->getNumContacts() == 0) continue;
+                auto* a = static_cast<PhysicsBody*>(pm->getBody0()->getUserPointer());
+                auto* c = static_cast<PhysicsBody*>(pm->getBody1()->getUserPointer());
+                if (a != b && c != b) continue;
+                PhysicsBody* other = a == b ? c : a;
+                if (!other || !other->frozen) continue;
+                // The normal points from body 1 to body 0: up means body 0 lies on body 1.
+                float up = pm->getContactPoint(0).m_normalWorldOnB.y();
+                if ((other == a ? up : -up) > kSupportCos) onTop.push_back(other);
             }
-        } cb;
-        _impl->broadphase->aabbTest(mn - pad, mx + pad, cb);
-        for (PhysicsBody* h : cb.hits) {
-            if (h != b) Thaw(h);
         }
+        auto gone = [&](const PhysicsBody* s) {
+            return s == b || std::find(onTop.begin(), onTop.end(), s) != onTop.end();
+        };
+        for (bool more = true; more;) {
+            more = false;
+            for (PhysicsBody* h : _impl->bodies) {
+                if (!h->frozen || gone(h)) continue;
+                if (std::any_of(h->restsOn.begin(), h->restsOn.end(), gone)) {
+                    onTop.push_back(h);
+                    more = true;
+                }
+            }
+        }
+        for (PhysicsBody* h : onTop)
+            Thaw(h);
     }
     if (b->frozen) --_impl->frozenCount;
     RemoveFromBullet(b);
@@ -460,6 +529,7 @@ void PhysicsWorld::Thaw(PhysicsBody* b) {
     RemoveFromBullet(b);
     b->frozen = false;
     b->restTime = 0.f;
+    b->restsOn.clear();
     ApplyBodyKind(b);
     AddToBullet(b);
     if (b->rigid && !b->rigid->useGravity()) b->body->setGravity(btVector3(0, 0, 0));
@@ -468,11 +538,87 @@ void PhysicsWorld::Thaw(PhysicsBody* b) {
     ++_impl->thaws;
 }
 
+void PhysicsWorld::TrackRest(PhysicsBody* b, float dt) {
+    const btRigidBody* body = b->body.get();
+    const btTransform& x = body->getWorldTransform();
+    const float lin2 = _settings.freezeLinear * _settings.freezeLinear;
+    const float ang2 = _settings.freezeAngular * _settings.freezeAngular;
+    const float v2 = body->getLinearVelocity().length2();
+    const float w2 = body->getAngularVelocity().length2();
+    bool slow = !body->isActive() || (v2 < lin2 && w2 < ang2);
+    // Coins deep in a pile rock faster than that under the solver's pressure without going
+    // anywhere: a little faster is still at rest while it stays where its rest began.
+    constexpr float kRock2 = 1.5f * 1.5f;
+    bool inPlace =
+        b->restTime > 0.f && v2 < kRock2 * lin2 && w2 < kRock2 * ang2 &&
+        (x.getOrigin() - b->restAnchor).length2() < _settings.restDrift * _settings.restDrift &&
+        x.getRotation().angleShortestPath(b->restAnchorRot) < _settings.restDriftAngle;
+    if (!slow && !inPlace) {
+        b->restTime = 0.f;
+        return;
+    }
+    if (b->restTime == 0.f) {
+        b->restAnchor = x.getOrigin();
+        b->restAnchorRot = x.getRotation();
+    }
+    b->restTime += dt;
+}
+
+bool PhysicsWorld::HoldsStill(const PhysicsBody* s) const {
+    if (s->trigger) return false;
+    switch (s->kind) {
+        case PhysicsBody::Static:
+            return true;
+        case PhysicsBody::Kinematic:
+            return !s->movedLastStep;
+        case PhysicsBody::Dynamic:
+            return s->frozen || s->freezeCandidate || !s->body->isActive();
+    }
+    return false;
+}
+
+void PhysicsWorld::FreezeSupported(
+    const std::vector<PhysicsBody*>& candidates,
+    const std::vector<std::pair<PhysicsBody*, PhysicsBody*>>& supports) {
+    // A body at rest for freezeTime freezes whatever it lies on. One at rest for only
+    // supportedFreezeTime freezes when everything it lies on holds still (static, frozen, or
+    // freezing now), so a resting pile freezes from the bottom up in one step instead of coin
+    // by coin as each outlasts the jitter of those under it.
+    const float quick = _settings.supportedFreezeTime;
+    auto early = [&](const PhysicsBody* b) { return b->restTime < _settings.freezeTime; };
+    for (PhysicsBody* b : candidates)
+        b->restsOn.clear();
+    for (const auto& [upper, lower] : supports)
+        upper->restsOn.push_back(lower);
+    for (PhysicsBody* b : candidates) {
+        // Sunk into its support it is still being pushed out (a stack squeezed by its own
+        // weight a moment after landing): frozen now, it would keep the overlap.
+        if (early(b) && (b->restTime < quick || b->restsOn.empty() || b->pressedIn))
+            b->freezeCandidate = false;
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (const auto& [upper, lower] : supports) {
+            if (upper->freezeCandidate && early(upper) && !HoldsStill(lower)) {
+                upper->freezeCandidate = false;
+                changed = true;
+            }
+        }
+    }
+    for (PhysicsBody* b : candidates) {
+        if (b->freezeCandidate) Freeze(b);
+    }
+    for (PhysicsBody* b : candidates) {
+        if (!b->frozen) b->restsOn.clear();
+        b->freezeCandidate = b->pressedIn = false;
+    }
+}
+
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0.f) return;
     auto stepStart = std::chrono::steady_clock::now();
     Impl& im = *_impl;
-    im.freezes = im.thaws = 0;
+    im.freezes = im.thaws = im.unjammed = 0;
     im.world->broadphaseMs = im.world->narrowphaseMs = im.world->solverMs = 0;
     if (im.discFuncs) TakeDiscContactCounts(*im.discFuncs);
     // 1. Transforms moved by code and kinematic targets go into the bodies.
@@ -529,7 +675,8 @@ void PhysicsWorld::Step(float dt) {
     im.world->stepSimulation(dt, 0, dt);
 
     // 3. Poses back to the transforms; rest tracking.
-    std::vector<PhysicsBody*> toFreeze;
+    std::vector<PhysicsBody*> candidates;
+    const float candidateTime = std::min(_settings.freezeTime, _settings.supportedFreezeTime);
     for (size_t i = 0; i < im.bodies.size(); ++i) {
         PhysicsBody* b = im.bodies[i];
         if (b->kind == PhysicsBody::Kinematic) {
@@ -543,26 +690,26 @@ void PhysicsWorld::Step(float dt) {
         }
         if (b->kind != PhysicsBody::Dynamic || b->frozen) continue;
         btRigidBody* body = b->body.get();
+        const btTransform& x = body->getWorldTransform();
         if (body->isActive()) {
-            const btTransform& x = body->getWorldTransform();
             Transform& t = b->collider->transform();
+            if (LimitToRealMotion(b, x.getOrigin() - ToBt(t.position()), dt)) ++im.unjammed;
             t.SetPositionAndRotation(ToGlm(x.getOrigin()), ToGlm(x.getRotation()));
             b->seenVersion = t.worldVersion();
         }
-        if (b->restFreeze) {
-            bool resting =
-                !body->isActive() || (body->getLinearVelocity().length2() <
-                                          _settings.freezeLinear * _settings.freezeLinear &&
-                                      body->getAngularVelocity().length2() <
-                                          _settings.freezeAngular * _settings.freezeAngular);
-            b->restTime = resting ? b->restTime + dt : 0.f;
-            if (b->restTime >= _settings.freezeTime) toFreeze.push_back(b);
+        if (!b->restFreeze) continue;
+        TrackRest(b, dt);
+        if (b->restTime >= candidateTime) {
+            b->freezeCandidate = true;
+            candidates.push_back(b);
         }
     }
 
-    // 4. Contacts: trigger overlaps and frozen bodies that something moving reached.
+    // 4. Contacts: trigger overlaps, frozen bodies that something moving reached, and what the
+    // bodies ready to freeze lie on.
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> now;
     std::vector<PhysicsBody*> toThaw;
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> supports;  // (upper, lower)
     btDispatcher* d = im.world->getDispatcher();
     int nm = d->getNumManifolds();
     float wake2 = _settings.wakeSpeed * _settings.wakeSpeed;
@@ -584,10 +731,25 @@ void PhysicsWorld::Step(float dt) {
             }
             continue;
         }
+        if (a->trigger) continue;
+        float closest = 1e30f;
+        for (int k = 0; k < np; ++k)
+            closest = std::min(closest, pm->getContactPoint(k).getDistance());
+        const btVector3& n = pm->getContactPoint(0).m_normalWorldOnB;  // from body 1 to body 0
+        if (!candidates.empty() && closest < _settings.wakeDistance) {
+            bool pressed = closest < -kRestPenetration;
+            if (a->freezeCandidate && n.y() > kSupportCos) {
+                supports.emplace_back(a, c);
+                a->pressedIn = a->pressedIn || pressed;
+            }
+            if (c->freezeCandidate && -n.y() > kSupportCos) {
+                supports.emplace_back(c, a);
+                c->pressedIn = c->pressedIn || pressed;
+            }
+        }
         if (a->frozen == c->frozen) continue;
         PhysicsBody* ice = a->frozen ? a : c;
         PhysicsBody* mover = a->frozen ? c : a;
-        if (mover->trigger) continue;
         const btRigidBody* mb = mover->body.get();
         bool moving;
         if (mover->kind == PhysicsBody::Kinematic) {
@@ -598,13 +760,9 @@ void PhysicsWorld::Step(float dt) {
                                         mb->getAngularVelocity().length2() > 4.f * wake2);
         }
         if (!moving) continue;
-        float closest = 1e30f;
-        for (int k = 0; k < np; ++k)
-            closest = std::min(closest, pm->getContactPoint(k).getDistance());
         // Thaw what the mover will reach during the next step too: met while still frozen, the
         // body would stop it like a wall and only then start to move. The distances are from
         // before this step's motion, so the mover has two steps of approach to cover.
-        const btVector3& n = pm->getContactPoint(0).m_normalWorldOnB;  // from body 1 to body 0
         float approach = mb->getLinearVelocity().dot(ice == a ? n : -n);
         // Not ahead of a kinematic mover, though: a coin thawed before the plate reaches it
         // is squeezed between the plate and the still frozen coins in front of it, and the
@@ -615,9 +773,7 @@ void PhysicsWorld::Step(float dt) {
     }
     for (PhysicsBody* b : toThaw)
         Thaw(b);
-    for (PhysicsBody* b : toFreeze) {
-        if (!b->frozen && b->restTime >= _settings.freezeTime) Freeze(b);
-    }
+    FreezeSupported(candidates, supports);
 
     // 5. Trigger enters and exits against the previous step.
     std::sort(now.begin(), now.end());
@@ -653,6 +809,7 @@ void PhysicsWorld::Step(float dt) {
         std::max(0.0, MsSince(stepStart) - st.broadphaseMs - im.world->narrowphaseMs - st.solverMs);
     st.ourPairs = counts.ours;
     st.generalPairs = counts.general;
+    st.parallelPairs = im.parallel ? im.parallel->parallelPairs() : 0;
 }
 
 std::vector<TriggerEvent> PhysicsWorld::TakeEvents() {
@@ -725,6 +882,7 @@ PhysicsStats PhysicsWorld::stats() const {
     s.manifolds = _impl->world->getDispatcher()->getNumManifolds();
     s.freezes = _impl->freezes;
     s.thaws = _impl->thaws;
+    s.unjammed = _impl->unjammed;
     return s;
 }
 

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "engine/scene/GameObject.h"
@@ -43,9 +44,13 @@ class Physics {
     // events arrive; Scene::RunFixedStep(step, true) steps by hand.
     static bool autoSimulation() { return s_autoSimulation; }
     static void SetAutoSimulation(bool on) { s_autoSimulation = on; }
+    // Thread count that new PhysicsSettings start with (1 unless the program sets it).
+    static int defaultThreads() { return s_defaultThreads; }
+    static void SetDefaultThreads(int n) { s_defaultThreads = n; }
 
   private:
     static inline bool s_autoSimulation = true;
+    static inline int s_defaultThreads = 1;
 };
 
 enum class ColliderShape { Box, Sphere, Cylinder, ConvexHull };
@@ -194,8 +199,16 @@ struct PhysicsSettings {
     float freezeLinear = 0.3f;
     float freezeAngular = 1.5f;
     float freezeTime = 0.3f;
+    // A resting body whose supports all hold still (static, frozen, or freezing with it) may
+    // freeze after this shorter rest.
+    float supportedFreezeTime = 0.2f;
     float wakeSpeed = 0.6f;
     float wakeDistance = 0.03f;
+    // A body rocking in place (within restDrift units and restDriftAngle radians of where its
+    // rest began) is at rest even above freezeLinear/freezeAngular: coins deep in a pile never
+    // get fully still under the solver's pressure.
+    float restDrift = 0.01f;
+    float restDriftAngle = 0.05f;
     bool restFreezeEnabled = true;
     // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
     bool discContacts = true;
@@ -205,6 +218,9 @@ struct PhysicsSettings {
     // it on; on the game's table it sends a mystery item over the edge early in the scripted
     // e2e runs (see docs/scene-and-physics.md), so it stays off until that table is measured.
     bool coinContactsAnyTilt = false;
+    // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
+    // the stepping thread. Results are the same for every count.
+    int threads = Physics::defaultThreads();
 };
 
 struct PhysicsStats {
@@ -214,11 +230,13 @@ struct PhysicsStats {
     int manifolds = 0;  // contact manifolds after the last step
     int freezes = 0;    // freezes and thaws in the last step
     int thaws = 0;
+    int unjammed = 0;  // bodies held back by continuous collision, velocity cut to their motion
     // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
     // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
     // transforms in, integration, islands, freezing and thawing, poses back out).
     double broadphaseMs = 0, ourContactsMs = 0, generalContactsMs = 0, solverMs = 0, otherMs = 0;
     int ourPairs = 0, generalPairs = 0;  // narrowphase calls of the last step
+    int parallelPairs = 0;               // of ourPairs, those answered on the job pool
 };
 
 struct TriggerEvent {
@@ -259,6 +277,10 @@ class PhysicsWorld {
     void Remove(PhysicsBody* b);
     void Freeze(PhysicsBody* b);
     void Thaw(PhysicsBody* b);
+    void TrackRest(PhysicsBody* b, float dt);
+    bool HoldsStill(const PhysicsBody* s) const;
+    void FreezeSupported(const std::vector<PhysicsBody*>& candidates,
+                         const std::vector<std::pair<PhysicsBody*, PhysicsBody*>>& supports);
     void ApplyBodyKind(PhysicsBody* b);
     void AddToBullet(PhysicsBody* b);
     void RemoveFromBullet(PhysicsBody* b);

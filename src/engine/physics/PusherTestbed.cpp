@@ -29,6 +29,40 @@ std::vector<glm::vec3> PusherTestbed::InitialPile(int n, std::mt19937& rng) {
     return p;
 }
 
+std::vector<glm::vec3> PusherTestbed::PlayedPile(int n, std::mt19937& rng) {
+    // Columns on the grid of InitialPile plus a row on the plate's open top, each as high as
+    // its share of a depth that falls linearly from the plate to the front edge.
+    std::uniform_real_distribution<float> j(-0.03f, 0.03f);
+    const float plateTop = kPlateY + 0.4f, edge = 4.65f;
+    std::vector<float> rows = {-2.6f};
+    for (int r = 0; r < 7; ++r)
+        rows.push_back(-1.5f + 0.95f * static_cast<float>(r));
+    float total = 0.f;
+    for (float z : rows)
+        total += 6.f * (edge - z);
+    std::vector<int> height;
+    int placed = 0;
+    for (float z : rows) {
+        for (int k = 0; k < 6; ++k) {
+            int h = static_cast<int>(static_cast<float>(n) * (edge - z) / total);
+            height.push_back(h);
+            placed += h;
+        }
+    }
+    for (size_t c = 0; placed < n; c = (c + 1) % height.size(), ++placed)
+        ++height[c];  // the rounding remainder, from the back
+    std::vector<glm::vec3> p;
+    p.reserve(static_cast<size_t>(n));
+    for (size_t c = 0; c < height.size(); ++c) {
+        float z = rows[c / 6], x = -2.375f + 0.95f * static_cast<float>(c % 6);
+        float floor = z < kPlateFrontZ ? plateTop : 0.f;
+        for (int layer = 0; layer < height[c]; ++layer)
+            p.push_back(
+                {x + j(rng), floor + 0.07f + 0.15f * static_cast<float>(layer), z + j(rng)});
+    }
+    return p;
+}
+
 bool PusherTestbed::Tunnelled(const glm::vec3& c, float plateZ) {
     if (std::abs(c.x) < 2.98f && c.z > -4.98f && c.z < 4.98f && c.y < -0.03f && c.y > -0.4f)
         return true;

@@ -28,6 +28,9 @@ class PusherTestbed {
     static const std::vector<Box>& Statics();
     // A pile of `n` coins in flat layers of 42 over the front of the table.
     static std::vector<glm::vec3> InitialPile(int n, std::mt19937& rng);
+    // The same count spread over the whole table the way play leaves it: deepest at the plate
+    // (a row on its open top too) and thinning out towards the front edge.
+    static std::vector<glm::vec3> PlayedPile(int n, std::mt19937& rng);
     // Inside the table top or the plate (more than a few mm deep).
     static bool Tunnelled(const glm::vec3& c, float plateZ);
 

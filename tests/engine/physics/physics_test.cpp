@@ -398,3 +398,74 @@ TEST(Physics, FlatCoinsSlidIntoARowPushRimToRim) {
         EXPECT_LT(glm::length(far.transform().position() - farStart), 0.05f);
     }
 }
+
+// Taking a body away lets fall only what lay on it: frozen neighbours beside it and under it
+// stay frozen (a collected coin must not thaw half the pile).
+TEST(Physics, RemovingABodyThawsOnlyWhatRestedOnIt) {
+    struct Case {
+        const char* name;
+        bool removeShelf;  // the static shelf under the stack instead of its middle coin
+    };
+    for (const Case& c : {Case{"middle coin", false}, Case{"static shelf", true}}) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        s.Start();
+        Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+        GameObject& shelf = Box(s, "shelf", {0, 0.5f, 0}, {1.2f, 0.2f, 1.2f});
+        GameObject& low = Coin(s, {0, 0.665f, 0});
+        GameObject& mid = Coin(s, {0.02f, 0.79f, 0});
+        GameObject& top = Coin(s, {0.04f, 0.915f, 0});
+        GameObject& beside = Coin(s, {2.f, 0.065f, 0});
+        GameObject& under = Coin(s, {1.2f, 0.065f, 0});  // rim to rim with `beside`'s row
+        GameObject& onUnder = Coin(s, {1.25f, 0.19f, 0});
+        Simulate(s, 2.f);
+        for (GameObject* g : {&low, &mid, &top, &beside, &under, &onUnder})
+            ASSERT_TRUE(g->GetComponent<RigidBody>()->isFrozen()) << g->transform().position().x;
+        if (c.removeShelf) {
+            s.Destroy(&shelf);
+        } else {
+            s.Destroy(&mid);
+        }
+        Simulate(s, kStep);
+        if (c.removeShelf) {
+            EXPECT_FALSE(low.GetComponent<RigidBody>()->isFrozen());
+        } else {
+            EXPECT_TRUE(low.GetComponent<RigidBody>()->isFrozen()) << "under the removed coin";
+        }
+        EXPECT_FALSE(top.GetComponent<RigidBody>()->isFrozen()) << "on the removed coin";
+        EXPECT_TRUE(beside.GetComponent<RigidBody>()->isFrozen());
+        EXPECT_TRUE(under.GetComponent<RigidBody>()->isFrozen());
+        EXPECT_TRUE(onUnder.GetComponent<RigidBody>()->isFrozen());
+        Simulate(s, 1.f);
+        EXPECT_LT(top.transform().position().y, c.removeShelf ? 0.35f : 0.83f) << "it fell";
+    }
+}
+
+// A column resting on the floor freezes from the bottom up, before each coin has outlasted
+// freezeTime on its own; a coin lying on a coin that still slides does not.
+TEST(Physics, AColumnAtRestFreezesTogetherFromTheBottomUp) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    std::vector<RigidBody*> column;
+    for (int i = 0; i < 5; ++i)
+        column.push_back(
+            Coin(s, {0, 0.06f + 0.1201f * static_cast<float>(i), 0}).GetComponent<RigidBody>());
+    RigidBody* slider = Coin(s, {3.f, 0.06f, 0}, false).GetComponent<RigidBody>();
+    RigidBody* rider = Coin(s, {3.f, 0.1801f, 0}).GetComponent<RigidBody>();
+    slider->AddForce({3.f, 0, 0}, engine::ForceMode::VelocityChange);
+    const float freezeTime = s.physics().settings().freezeTime;
+    ASSERT_LT(s.physics().settings().supportedFreezeTime + 2 * kStep, freezeTime);
+    int frozenAt = -1;
+    for (int f = 0; f * kStep < freezeTime - kStep; ++f) {
+        Simulate(s, kStep);
+        int n = 0;
+        for (RigidBody* c : column)
+            n += c->isFrozen() ? 1 : 0;
+        if (n == 5 && frozenAt < 0) frozenAt = f;
+        if (slider->velocity().x > 0.5f) {
+            EXPECT_FALSE(rider->isFrozen()) << "frame " << f;
+        }
+    }
+    EXPECT_GE(frozenAt, 0) << "the whole column frozen before freezeTime";
+}
