@@ -12,6 +12,8 @@ namespace engine {
 
 namespace {
 
+// Marks a point already handed to the manifold.
+constexpr btScalar kUsed = 1e30f;
 // Faces within about 18 degrees of each other count as lying flat.
 constexpr btScalar kFlatCos = 0.95f;
 // Rims of discs within about 2.5 degrees of parallel are treated as upright bands.
@@ -36,6 +38,21 @@ btScalar GapAlong(const btVector3& u, const btVector3& d, const btVector3& axA, 
                   btScalar ta, const btVector3& axB, btScalar rb, btScalar tb) {
     return u.dot(d) - Extent(axA, ra, ta, u) - Extent(axB, rb, tb, u);
 }
+
+// The contacts one routine finds for a pair this step (same convention as
+// btManifoldResult::addContactPoint: normal from body 1 towards body 0, point on body 1).
+struct Contacts {
+    static constexpr int kMax = 12;
+    btVector3 n[kMax], p[kMax];
+    btScalar d[kMax];
+    int count = 0;
+    void addContactPoint(const btVector3& normal, const btVector3& onB, btScalar depth) {
+        if (count == kMax) return;
+        n[count] = normal;
+        p[count] = onB;
+        d[count++] = depth;
+    }
+};
 
 // A coin in world space: centre, unit axis, radius, half thickness.
 struct Cyl {
@@ -91,13 +108,17 @@ btVector3 ProjectBox(const BoxW& b, const btVector3& x) {
     return p;
 }
 
-// Point of the cylinder farthest along u.
+// Point of the cylinder farthest along u (unit). Near the axis the lateral part is rounding noise
+// as large as itself, pointing anywhere (along u too, which moved the point by up to the radius
+// along u and proved touching coins 7 cm apart): below 1e-4 the face's centre serves, which is
+// off by at most 1e-4 of the radius along u.
 btVector3 Support(const Cyl& k, const btVector3& u) {
     btScalar s = u.dot(k.a);
-    btVector3 lat = u - k.a * s;
-    btScalar ll = lat.length2();
     btVector3 p = k.c + k.a * (s >= 0 ? k.h : -k.h);
-    if (ll > 1e-12f) p += lat * (k.r / std::sqrt(ll));
+    btVector3 lat = u - k.a * s;
+    lat -= k.a * lat.dot(k.a);
+    btScalar ll = lat.length2();
+    if (ll > 1e-8f) p += lat * (k.r / std::sqrt(ll));
     return p;
 }
 
@@ -108,7 +129,7 @@ bool ClosestPoints(const ProjA& projA, const ProjB& projB, const btVector3& star
                    btVector3* onB) {
     btVector3 y = projB(start);
     btVector3 x = projA(y);
-    for (int i = 0; i < 32; ++i) {
+    for (int i = 0; i < 16; ++i) {
         btVector3 y2 = projB(x);
         btVector3 x2 = projA(y2);
         btScalar moved = (x2 - x).length2() + (y2 - y).length2();
@@ -128,38 +149,15 @@ btVector3 SupportBox(const BoxW& b, const btVector3& u) {
     return p;
 }
 
-// Closest points of a coin and a box, checked: the line between them must separate the two
-// (alternating projections of overlapping sets only creep towards each other). Returns the
-// normal from the box to the coin, the gap and the point on the box.
-bool ApartFromBox(const Cyl& k, const BoxW& b, btVector3* n, btScalar* dist, btVector3* onBox) {
-    btVector3 onCoin;
-    auto pc = [&](const btVector3& x) { return ProjectCyl(k, x); };
-    auto pb = [&](const btVector3& x) { return ProjectBox(b, x); };
-    ClosestPoints(pc, pb, k.c, &onCoin, onBox);
-    btVector3 v = onCoin - *onBox;
-    btScalar l = v.length();
-    if (l < 1e-7f) return false;
-    *n = v / l;
-    btScalar gap = (Support(k, -*n) - SupportBox(b, *n)).dot(*n);
-    if (gap <= 0) return false;
-    *dist = gap;
-    *onBox = Support(k, -*n) - *n * gap;
-    return true;
-}
-
-// An overlapping coin and box where no face takes the contact: the axis of least overlap among
-// the box's axes, the coin's axis and the line from the box's nearest point to the coin's centre,
-// at the coin's deepest point.
-void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out);
-
 // Contacts of one pair before they go into the manifold: normal from the other body towards
 // the coin, the point on the other body, signed distance.
 struct Points {
-    btVector3 p[12];
-    btScalar d[12];
+    static constexpr int kMax = 64;
+    btVector3 p[kMax];
+    btScalar d[kMax];
     int n = 0;
     void Add(const btVector3& onOther, btScalar dist) {
-        if (n < 12) {
+        if (n < kMax) {
             p[n] = onOther;
             d[n++] = dist;
         }
@@ -214,23 +212,25 @@ void Reduce(Points& pts) {
     pts = r;
 }
 
-// Points on the rim of the cap of `k` on the side `sign` (+1: along the axis): the point
-// deepest along -n, the opposite one and the two between.
-int CapPoints(const Cyl& k, btScalar sign, const btVector3& n, const btVector3& fallbackDir,
-              btVector3 out[4]) {
-    btVector3 cap = k.c + k.a * (sign * k.h);
-    btVector3 w = -n - k.a * (-n).dot(k.a);
-    if (w.length2() < 1e-8f) w = fallbackDir - k.a * fallbackDir.dot(k.a);
-    w.normalize();
-    btVector3 v = w.cross(k.a);
-    out[0] = cap + w * k.r;
-    out[1] = cap - w * k.r;
-    out[2] = cap + v * k.r;
-    out[3] = cap - v * k.r;
-    return 4;
+// At most four points for the manifold, chosen as for Points (the normals of one routine's
+// points agree).
+void Reduce(Contacts& c) {
+    if (c.count <= MANIFOLD_CACHE_SIZE) return;
+    Points pts;
+    for (int i = 0; i < c.count; ++i)
+        pts.Add(c.p[i], c.d[i]);
+    Reduce(pts);
+    Contacts r;
+    for (int i = 0; i < pts.n; ++i) {
+        int k = 0;
+        while (k < c.count && !(c.p[k] == pts.p[i] && c.d[k] == pts.d[i]))
+            ++k;
+        if (k < c.count) r.addContactPoint(c.n[k], c.p[k], c.d[k]);
+    }
+    c = r;
 }
 
-void Emit(btManifoldResult* out, bool coinIsBody0, const btVector3& n, const Points& pts) {
+void Emit(Contacts* out, bool coinIsBody0, const btVector3& n, const Points& pts) {
     for (int i = 0; i < pts.n; ++i) {
         if (coinIsBody0) {
             out->addContactPoint(n, pts.p[i], pts.d[i]);
@@ -240,205 +240,229 @@ void Emit(btManifoldResult* out, bool coinIsBody0, const btVector3& n, const Poi
     }
 }
 
-// A coin against a box at any tilt. The box face nearest to the coin (the axis of least
-// penetration) takes the coin's rim points facing it, clipped to the face; a coin's face lying on
-// a box edge takes the parts of the edges under it; a coin near an edge or corner but apart from
-// the box takes its exact closest points.
-void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out,
-             btScalar threshold) {
-    btVector3 d = k.c - b.c;
-    btScalar local[3], alocal[3];
-    for (int i = 0; i < 3; ++i) {
-        local[i] = d.dot(b.ax[i]);
-        alocal[i] = k.a.dot(b.ax[i]);
+// Where the line o + t dir (dir unit) runs through the solid cylinder: false when it misses.
+bool RayCyl(const Cyl& k, const btVector3& o, const btVector3& dir, btScalar* t0, btScalar* t1) {
+    btVector3 v = o - k.c;
+    btScalar oa = v.dot(k.a), da = dir.dot(k.a);
+    btScalar lo = -1e30f, hi = 1e30f;
+    if (std::abs(da) < 1e-9f) {
+        if (std::abs(oa) > k.h) return false;
+    } else {
+        btScalar ta = (-k.h - oa) / da, tb = (k.h - oa) / da;
+        lo = std::min(ta, tb);
+        hi = std::max(ta, tb);
     }
-    // Separation along each face axis and along the coin's axis.
-    int face = 0;
-    btScalar faceSep = -1e30f;
-    int outside = 0;
-    for (int i = 0; i < 3; ++i) {
-        btScalar c = std::abs(alocal[i]);
-        btScalar ext = k.r * std::sqrt(std::max(btScalar(0), 1 - c * c)) + k.h * c;
-        btScalar sep = std::abs(local[i]) - b.he[i] - ext;
-        if (sep > threshold) return;
-        if (std::abs(local[i]) > b.he[i]) ++outside;
-        if (sep > faceSep) {
-            faceSep = sep;
-            face = i;
-        }
+    btVector3 w = v - k.a * oa, e = dir - k.a * da;
+    btScalar qa = e.length2(), qb = 2 * w.dot(e), qc = w.length2() - k.r * k.r;
+    if (qa < 1e-12f) {
+        if (qc > 0) return false;
+    } else {
+        btScalar disc = qb * qb - 4 * qa * qc;
+        if (disc < 0) return false;
+        btScalar sq = std::sqrt(disc);
+        lo = std::max(lo, (-qb - sq) / (2 * qa));
+        hi = std::min(hi, (-qb + sq) / (2 * qa));
     }
-    btScalar boxExt = 0;
-    for (int i = 0; i < 3; ++i)
-        boxExt += b.he[i] * std::abs(alocal[i]);
-    btScalar axisSep = std::abs(d.dot(k.a)) - k.h - boxExt;
-    if (axisSep > threshold) return;
-
-    // Beside an edge or a corner (the centre outside two slabs): the closest points are exact
-    // while the two are apart.
-    if (outside >= 2) {
-        btVector3 n, onBox;
-        btScalar dist;
-        if (ApartFromBox(k, b, &n, &dist, &onBox)) {
-            if (dist > threshold) return;
-            Points pts;
-            pts.Add(onBox, dist);
-            Emit(out, coinIsBody0, n, pts);
-            return;
-        }
-    }
-
-    Points pts;
-    if (axisSep > faceSep + 1e-4f) {
-        // The coin's face on an edge or corner of the box: the box's edges under the face.
-        btScalar side = d.dot(k.a) > 0 ? -1 : 1;  // the coin's cap facing the box
-        btVector3 n = -k.a * side;                // from the box towards the coin
-        btVector3 cap = k.c + k.a * (side * k.h);
-        btVector3 corner[8];
-        for (int i = 0; i < 8; ++i) {
-            corner[i] = b.c;
-            for (int j = 0; j < 3; ++j)
-                corner[i] += b.ax[j] * (((i >> j) & 1) ? b.he[j] : -b.he[j]);
-        }
-        for (int i = 0; i < 8; ++i) {
-            for (int j = 0; j < 3; ++j) {
-                if ((i >> j) & 1) continue;
-                const btVector3& p0 = corner[i];
-                const btVector3& p1 = corner[i | (1 << j)];
-                // The part of the edge inside the coin's radius around its axis.
-                btVector3 e = p1 - p0;
-                btVector3 w0 = p0 - k.c;
-                btVector3 el = e - k.a * e.dot(k.a), wl = w0 - k.a * w0.dot(k.a);
-                btScalar qa = el.length2(), qb = 2 * el.dot(wl), qc = wl.length2() - k.r * k.r;
-                btScalar t0 = 0, t1 = 1;
-                if (qa < 1e-12f) {
-                    if (qc > 0) continue;
-                } else {
-                    btScalar disc = qb * qb - 4 * qa * qc;
-                    if (disc < 0) continue;
-                    btScalar sq = std::sqrt(disc);
-                    t0 = std::max(t0, (-qb - sq) / (2 * qa));
-                    t1 = std::min(t1, (-qb + sq) / (2 * qa));
-                    if (t0 > t1) continue;
-                }
-                for (btScalar t : {t0, t1}) {
-                    btVector3 p = p0 + e * t;
-                    btScalar dist = (cap - p).dot(n);
-                    if (dist < threshold) pts.Add(p, dist);
-                }
-            }
-        }
-        Reduce(pts);
-        Emit(out, coinIsBody0, n, pts);
-        return;
-    }
-
-    // The face `face`, with its normal towards the coin.
-    btVector3 m = b.ax[face] * (local[face] >= 0 ? btScalar(1) : btScalar(-1));
-    btVector3 faceCentre = b.c + m * b.he[face];
-    int u = (face + 1) % 3, v = (face + 2) % 3;
-    auto inside = [&](const btVector3& p) {
-        btVector3 rel = p - b.c;
-        return std::abs(rel.dot(b.ax[u])) <= b.he[u] + 1e-5f &&
-               std::abs(rel.dot(b.ax[v])) <= b.he[v] + 1e-5f;
-    };
-    auto add = [&](const btVector3& p) {
-        btScalar dist = (p - faceCentre).dot(m);
-        if (dist < threshold && inside(p)) pts.Add(p - m * dist, dist);
-    };
-    btScalar lowSide = k.a.dot(m) > 0 ? -1 : 1;  // the cap facing the face
-    btVector3 cps[4];
-    CapPoints(k, lowSide, m, b.ax[u], cps);
-    for (const btVector3& p : cps)
-        add(p);
-    // The deepest point of the other rim (a coin standing on its rim touches with both).
-    btVector3 w = -m - k.a * (-m).dot(k.a);
-    if (w.length2() > 1e-6f) {
-        btVector3 p0 = cps[0], p1 = k.c - k.a * (lowSide * k.h) + w.normalized() * k.r;
-        add(p1);
-        // The side line between the two, clipped to the face (a coin on the table pushed by a
-        // plate whose lower face clears the table by a few mm).
-        btScalar t0 = 0, t1 = 1;
-        for (int axis : {u, v}) {
-            btScalar a0 = (p0 - b.c).dot(b.ax[axis]), a1 = (p1 - b.c).dot(b.ax[axis]);
-            btScalar da = a1 - a0;
-            if (std::abs(da) < 1e-9f) {
-                if (std::abs(a0) > b.he[axis]) t1 = -1;
-                continue;
-            }
-            btScalar ta = (-b.he[axis] - a0) / da, tb = (b.he[axis] - a0) / da;
-            t0 = std::max(t0, std::min(ta, tb));
-            t1 = std::min(t1, std::max(ta, tb));
-        }
-        if (t0 <= t1 && (t0 > 1e-4f || t1 < 1 - 1e-4f)) {
-            if (t0 > 1e-4f) add(p0 + (p1 - p0) * t0);
-            if (t1 < 1 - 1e-4f) add(p0 + (p1 - p0) * t1);
-        }
-    }
-    // Where the lower rim crosses the face's edges (a coin hanging over an edge).
-    btVector3 capC = k.c + k.a * (lowSide * k.h);
-    btVector3 U = cps[0] - capC, V = cps[2] - capC;  // radius vectors
-    for (int axis : {u, v}) {
-        btScalar A = U.dot(b.ax[axis]), B = V.dot(b.ax[axis]);
-        btScalar R = std::sqrt(A * A + B * B);
-        btScalar cc = (capC - b.c).dot(b.ax[axis]);
-        if (std::abs(cc) + R <= b.he[axis]) continue;  // the rim stays within this pair of edges
-        for (btScalar bound : {b.he[axis], -b.he[axis]}) {
-            btScalar D = bound - cc;
-            if (R < 1e-9f || std::abs(D) > R) continue;
-            btScalar phi = std::atan2(B, A), del = std::acos(D / R);
-            for (btScalar f : {phi + del, phi - del})
-                add(capC + U * std::cos(f) + V * std::sin(f));
-        }
-    }
-    if (pts.n == 0) {
-        // Nothing of the rim over the face: the coin meets an edge of it.
-        btVector3 n, onBox;
-        btScalar dist;
-        if (ApartFromBox(k, b, &n, &dist, &onBox)) {
-            if (dist > threshold) return;
-            pts.Add(onBox, dist);
-            Emit(out, coinIsBody0, n, pts);
-        } else {
-            OverlapWithBox(k, b, coinIsBody0, out);
-        }
-        return;
-    }
-    Reduce(pts);
-    Emit(out, coinIsBody0, m, pts);
+    if (lo > hi) return false;
+    *t0 = lo;
+    *t1 = hi;
+    return true;
 }
 
-void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldResult* out) {
+// Twelve points on each rim of `k`, the first of each rim farthest along `toward`.
+template <class F>
+void RimPoints(const Cyl& k, const btVector3& toward, const F& f) {
+    btVector3 u = toward - k.a * toward.dot(k.a);
+    if (u.length2() < 1e-8f) {
+        btVector3 v;
+        btPlaneSpace1(k.a, u, v);
+    } else {
+        u.normalize();
+    }
+    btVector3 v = k.a.cross(u);
+    // cos and sin of multiples of 30 degrees
+    static constexpr btScalar c[12] = {1,  0.8660254f,  0.5f,  0, -0.5f, -0.8660254f,
+                                       -1, -0.8660254f, -0.5f, 0, 0.5f,  0.8660254f};
+    for (btScalar side : {-1.f, 1.f}) {
+        btVector3 cap = k.c + k.a * (side * k.h);
+        for (int i = 0; i < 12; ++i)
+            f(cap + (u * c[i] + v * c[(i + 9) % 12]) * k.r);
+    }
+}
+
+// Where the line o + t dir (dir unit) runs through the box: false when it misses.
+bool RayBox(const BoxW& b, const btVector3& o, const btVector3& dir, btScalar* t0, btScalar* t1) {
+    btScalar lo = -1e30f, hi = 1e30f;
+    btVector3 v = o - b.c;
+    for (int i = 0; i < 3; ++i) {
+        btScalar oa = v.dot(b.ax[i]), da = dir.dot(b.ax[i]);
+        if (std::abs(da) < 1e-9f) {
+            if (std::abs(oa) > b.he[i]) return false;
+            continue;
+        }
+        btScalar ta = (-b.he[i] - oa) / da, tb = (b.he[i] - oa) / da;
+        lo = std::max(lo, std::min(ta, tb));
+        hi = std::min(hi, std::max(ta, tb));
+    }
+    if (lo > hi) return false;
+    *t0 = lo;
+    *t1 = hi;
+    return true;
+}
+
+// A coin against a box at any tilt, on the same lines as two coins: the direction of least
+// overlap (or largest gap) among the box's axes, the coin's axis, the line from the box's
+// nearest point to the coin's centre, last step's normal and the line between the closest
+// points of the two shrunk by a few mm (which finds an edge's normal); then the coin's rim
+// points measured along it through the box, and the box's corners and the parts of its edges
+// inside the coin's radius measured through the coin.
+void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btScalar threshold,
+             const btVector3* lastNormal) {
     btVector3 d = k.c - b.c;
-    btVector3 onCoin, onBox;
+    // Apart along a face axis or the coin's axis: nothing to do (most pairs).
+    btScalar boxExt = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar c = std::abs(k.a.dot(b.ax[i]));
+        btScalar ext = k.r * std::sqrt(std::max(btScalar(0), 1 - c * c)) + k.h * c;
+        if (std::abs(d.dot(b.ax[i])) - b.he[i] - ext > threshold) return;
+        boxExt += b.he[i] * c;
+    }
+    if (std::abs(d.dot(k.a)) - k.h - boxExt > threshold) return;
+
+    btScalar dist = -1e30f;
+    btVector3 n(0, 1, 0);
+    auto consider = [&](const btVector3& c) {
+        btScalar l = c.length2();
+        if (l < 1e-14f) return;
+        btVector3 u = c / std::sqrt(l);
+        if (u.dot(d) < 0) u = -u;
+        btScalar gap = (Support(k, -u) - SupportBox(b, u)).dot(u);
+        if (gap > dist) {
+            dist = gap;
+            n = u;
+        }
+    };
+    int face = 0;
+    for (int i = 0; i < 3; ++i) {
+        btScalar before = dist;
+        consider(b.ax[i]);
+        if (dist > before) face = i;
+    }
+    consider(k.a);
+    consider(k.c - ProjectBox(b, k.c));
+    if (lastNormal) consider(*lastNormal);
+    if (dist > threshold) return;
+    if (dist < 0) {
+        // Sunk over an edge of the nearest face: directions between that face's normal and the
+        // neighbouring face's, every 9 degrees.
+        btVector3 m = b.ax[face] * (d.dot(b.ax[face]) >= 0 ? btScalar(1) : btScalar(-1));
+        static constexpr btScalar c9[9] = {0.98768834f, 0.95105652f, 0.89100652f,
+                                           0.80901699f, 0.70710678f, 0.58778525f,
+                                           0.45399050f, 0.30901699f, 0.15643447f};
+        int bestEdge = -1, bestStep = 0;
+        for (int j = 0; j < 3; ++j) {
+            if (j == face) continue;
+            btVector3 side = b.ax[j] * (d.dot(b.ax[j]) >= 0 ? btScalar(1) : btScalar(-1));
+            for (int i = 0; i < 9; ++i) {
+                btScalar before = dist;
+                consider(m * c9[i] + side * c9[8 - i]);
+                if (dist > before) {
+                    bestEdge = j;
+                    bestStep = i + 1;
+                }
+            }
+        }
+        if (bestEdge >= 0) {
+            // The gap is unimodal in the angle near its best: narrow the 9 degrees down.
+            btVector3 side =
+                b.ax[bestEdge] * (d.dot(b.ax[bestEdge]) >= 0 ? btScalar(1) : btScalar(-1));
+            auto gapAt = [&](btScalar t) {
+                btVector3 u = m * std::cos(t) + side * std::sin(t);
+                return (Support(k, -u) - SupportBox(b, u)).dot(u);
+            };
+            const btScalar step = SIMD_PI / 20;
+            btScalar lo = (bestStep - 1) * step, hi = (bestStep + 1) * step;
+            for (int it = 0; it < 10; ++it) {
+                btScalar a = lo + (hi - lo) / 3, c = hi - (hi - lo) / 3;
+                if (gapAt(a) < gapAt(c))
+                    lo = a;
+                else
+                    hi = c;
+            }
+            btScalar t = 0.5f * (lo + hi);
+            consider(m * std::cos(t) + side * std::sin(t));
+        }
+    }
     for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
         btScalar e = shrink * k.h;
+        if (e == 0 && dist < -0.1f * k.h) continue;  // the overlap is sure: the cores decide
         Cyl k2{k.c, k.a, k.r - e, k.h - e};
         BoxW b2 = b;
         for (int i = 0; i < 3; ++i)
             b2.he[i] = std::max(btScalar(0), b.he[i] - e);
         auto pc = [&](const btVector3& x) { return ProjectCyl(k2, x); };
         auto pb = [&](const btVector3& x) { return ProjectBox(b2, x); };
+        btVector3 onCoin, onBox;
         if (!ClosestPoints(pc, pb, k.c, &onCoin, &onBox)) continue;
         btVector3 u = (onCoin - onBox).normalized();
-        if ((Support(k2, -u) - SupportBox(b2, u)).dot(u) > 0) break;
+        if ((Support(k2, -u) - SupportBox(b2, u)).dot(u) <= 0) continue;
+        consider(onCoin - onBox);
+        break;
     }
-    btVector3 cand[6] = {onCoin - onBox, b.ax[0], b.ax[1], b.ax[2], k.a, k.c - ProjectBox(b, k.c)};
+    if (dist > threshold) return;
+
+    Points pts;
     btScalar best = 1e30f;
-    btVector3 n(0, 1, 0);
-    for (int i = 0; i < 6; ++i) {
-        btVector3 u = cand[i];
-        btScalar l = u.length2();
-        if (l < 1e-14f) continue;
-        u /= std::sqrt(l);
-        if (i > 0 && u.dot(d) < 0) u = -u;
-        btScalar pen = (SupportBox(b, u) - Support(k, -u)).dot(u);
-        if (pen < best) {
-            best = pen;
-            n = u;
+    // A point's gap along n is at least its height above the deepest point plus dist.
+    btScalar lowCoin = Support(k, -n).dot(n), highBox = SupportBox(b, n).dot(n);
+    RimPoints(k, -n, [&](const btVector3& p) {
+        btScalar t0, t1;
+        if (p.dot(n) - lowCoin + dist > threshold) return;
+        if (!RayBox(b, p, -n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        pts.Add(p - n * t0, t0);
+        best = std::min(best, t0);
+    });
+    auto fromBox = [&](const btVector3& p) {
+        btScalar t0, t1;
+        if (highBox - p.dot(n) + dist > threshold) return;
+        if (!RayCyl(k, p, n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        pts.Add(p, t0);
+        best = std::min(best, t0);
+    };
+    btVector3 corner[8];
+    for (int i = 0; i < 8; ++i) {
+        corner[i] = b.c;
+        for (int j = 0; j < 3; ++j)
+            corner[i] += b.ax[j] * (((i >> j) & 1) ? b.he[j] : -b.he[j]);
+        fromBox(corner[i]);
+    }
+    for (int i = 0; i < 8; ++i) {
+        for (int j = 0; j < 3; ++j) {
+            if ((i >> j) & 1) continue;
+            // The part of the edge inside the coin's radius around its axis.
+            const btVector3& p0 = corner[i];
+            btVector3 e = corner[i | (1 << j)] - p0;
+            btVector3 w0 = p0 - k.c;
+            btVector3 el = e - k.a * e.dot(k.a), wl = w0 - k.a * w0.dot(k.a);
+            btScalar qa = el.length2(), qb = 2 * el.dot(wl), qc = wl.length2() - k.r * k.r;
+            if (qa < 1e-12f) continue;  // along the axis: the corners stand for it
+            btScalar disc = qb * qb - 4 * qa * qc;
+            if (disc < 0) continue;
+            btScalar sq = std::sqrt(disc);
+            btScalar t0 = std::max(btScalar(0), (-qb - sq) / (2 * qa));
+            btScalar t1 = std::min(btScalar(1), (-qb + sq) / (2 * qa));
+            if (t0 > t1) continue;
+            if (t0 > 0) fromBox(p0 + e * t0);
+            if (t1 < 1) fromBox(p0 + e * t1);
         }
     }
-    Points pts;
-    pts.Add(Support(k, -n) + n * best, -best);
+    if (best > dist + 2e-3f) {
+        // An edge of the box across the coin's rim between the samples.
+        btVector3 sc = Support(k, -n), sb = SupportBox(b, n);
+        btVector3 w = sc - sb;
+        pts.Add(sb + (w - n * w.dot(n)) * 0.5f, dist);
+    }
+    Reduce(pts);
     Emit(out, coinIsBody0, n, pts);
 }
 
@@ -446,31 +470,15 @@ void OverlapWithBox(const Cyl& k, const BoxW& b, bool coinIsBody0, btManifoldRes
 // apart, alternating projections give the exact closest points and normal; when they overlap,
 // the axis of least penetration among the coins' axes, the line between the centres and the
 // lateral directions. Each coin's rim points facing the other then make the contact patch.
-void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar threshold,
+void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
               const btVector3* lastNormal) {
     btVector3 d = A.c - B.c;  // from B to A
-    btVector3 onA, onB, n;
-    btScalar dist;
-    // Overlapping sets make the projections creep together, so a result counts only when the
-    // line between the points separates the two. Shallow overlaps: the line between the
-    // closest points of the two coins shrunk by a few mm is the direction of least overlap (as
-    // for rounded coins).
-    for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
-        btScalar e = shrink * std::min(A.h, B.h);
-        Cyl a2{A.c, A.a, A.r - e, A.h - e}, b2{B.c, B.a, B.r - e, B.h - e};
-        auto pa2 = [&](const btVector3& x) { return ProjectCyl(a2, x); };
-        auto pb2 = [&](const btVector3& x) { return ProjectCyl(b2, x); };
-        if (!ClosestPoints(pa2, pb2, B.c, &onA, &onB)) continue;
-        btVector3 u = (onA - onB).normalized();
-        if ((Support(a2, -u) - Support(b2, u)).dot(u) > 0) break;
-    }
-    // The gap along a direction is a lower bound of the distance, exact along the line between
-    // the closest points. Near touching the projections converge slowly, so that line is only
-    // one candidate among the coins' axes, the line between the centres, the lateral
-    // directions and the last step's normal; the largest gap wins (the least overlap).
+    // The gap along a direction is a lower bound of the distance (the largest over all
+    // directions is the distance, or minus the depth of least overlap). The coins' axes, the
+    // line between the centres, the lateral directions and last step's normal cost little and
+    // prove most pairs apart.
     btVector3 cand[8];
     int nc = 0;
-    cand[nc++] = onA - onB;
     cand[nc++] = A.a;
     cand[nc++] = B.a;
     cand[nc++] = d;
@@ -478,59 +486,71 @@ void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar thresh
     cand[nc++] = d - B.a * d.dot(B.a);
     cand[nc++] = A.a.cross(B.a);
     if (lastNormal) cand[nc++] = *lastNormal;
-    dist = -1e30f;
-    n = btVector3(0, 1, 0);
-    for (int i = 0; i < nc; ++i) {
-        btScalar l = cand[i].length2();
-        if (l < 1e-14f) continue;
-        btVector3 u = cand[i] / std::sqrt(l);
-        if (i > 0 && u.dot(d) < 0) u = -u;
+    btScalar dist = -1e30f;
+    btVector3 n(0, 1, 0);
+    auto consider = [&](const btVector3& c, bool orient) {
+        btScalar l = c.length2();
+        if (l < 1e-14f) return;
+        btVector3 u = c / std::sqrt(l);
+        if (orient && u.dot(d) < 0) u = -u;
         btScalar gap = (Support(A, -u) - Support(B, u)).dot(u);
         if (gap > dist) {
             dist = gap;
             n = u;
         }
-    }
+    };
+    for (int i = 0; i < nc; ++i)
+        consider(cand[i], true);
     if (dist > threshold) return;
-    // Rim points of each coin facing the other, measured along n against the other's support
-    // plane, kept where they lie over the other coin.
+    // Near or touching: the line between the closest points, exact for coins apart (both
+    // projections are exact). Overlapping sets make the projections creep together, so a result
+    // counts as such only when that line separates the two; for shallow overlaps the same line
+    // between the coins shrunk by a few mm is the direction of least overlap (as for rounded
+    // coins). The last attempt's line is a candidate either way.
+    btVector3 onA(0, 0, 0), onB(0, 0, 0);
+    for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
+        btScalar e = shrink * std::min(A.h, B.h);
+        if (e == 0 && dist < -0.1f * std::min(A.h, B.h)) continue;  // the cores decide
+        Cyl a2{A.c, A.a, A.r - e, A.h - e}, b2{B.c, B.a, B.r - e, B.h - e};
+        auto pa2 = [&](const btVector3& x) { return ProjectCyl(a2, x); };
+        auto pb2 = [&](const btVector3& x) { return ProjectCyl(b2, x); };
+        if (!ClosestPoints(pa2, pb2, B.c, &onA, &onB)) continue;
+        btVector3 u = (onA - onB).normalized();
+        if ((Support(a2, -u) - Support(b2, u)).dot(u) > 0) break;
+    }
+    consider(onA - onB, false);
+    if (dist > threshold) return;
+    // Points of both rims, each measured along n through the other coin: a point inside it
+    // takes the depth it must travel along n to leave it, one outside the gap along n before
+    // it meets it. Twelve points a rim find the patch of a face, of a rim on a face and,
+    // within a few mm, of two rims crossing.
     Points pts;
-    btVector3 supA = Support(A, -n), supB = Support(B, n);
+    btScalar best = 1e30f;
+    // A point's gap along n is at least its height above the deepest point plus dist.
+    btScalar lowA = Support(A, -n).dot(n), highB = Support(B, n).dot(n);
     auto fromA = [&](const btVector3& p) {
-        btVector3 q = ProjectCyl(B, p);
-        btVector3 v = p - q;
-        btScalar l = v.length();
-        if (l < 1e-6f) {
-            btScalar dd = (p - supB).dot(n);
-            pts.Add(p - n * dd, dd);
-        } else if (l < threshold && v.dot(n) > 0.9f * l) {
-            pts.Add(q, l);
-        }
+        btScalar t0, t1;
+        if (p.dot(n) - lowA + dist > threshold) return;
+        if (!RayCyl(B, p, -n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        pts.Add(p - n * t0, t0);
+        best = std::min(best, t0);
     };
     auto fromB = [&](const btVector3& p) {
-        btVector3 q = ProjectCyl(A, p);
-        btVector3 v = q - p;
-        btScalar l = v.length();
-        if (l < 1e-6f) {
-            pts.Add(p, (supA - p).dot(n));
-        } else if (l < threshold && v.dot(n) > 0.9f * l) {
-            pts.Add(p, l);
-        }
+        btScalar t0, t1;
+        if (highB - p.dot(n) + dist > threshold) return;
+        if (!RayCyl(A, p, n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        pts.Add(p, t0);
+        best = std::min(best, t0);
     };
-    btVector3 cps[4];
-    CapPoints(A, A.a.dot(n) > 0 ? -1 : 1, n, B.a, cps);
-    for (const btVector3& p : cps)
-        fromA(p);
-    btVector3 wa = -n - A.a * (-n).dot(A.a);
-    if (wa.length2() > 1e-6f)
-        fromA(A.c - A.a * ((A.a.dot(n) > 0 ? -1 : 1) * A.h) + wa.normalized() * A.r);
-    CapPoints(B, B.a.dot(n) > 0 ? 1 : -1, -n, A.a, cps);
-    for (const btVector3& p : cps)
-        fromB(p);
-    btVector3 wb = n - B.a * n.dot(B.a);
-    if (wb.length2() > 1e-6f)
-        fromB(B.c - B.a * ((B.a.dot(n) > 0 ? 1 : -1) * B.h) + wb.normalized() * B.r);
-    if (pts.n == 0) pts.Add(supA - n * dist, dist);
+    RimPoints(A, -n, fromA);
+    RimPoints(B, n, fromB);
+    btVector3 supA = Support(A, -n), supB = Support(B, n);
+    if (best > dist + 2e-3f) {
+        // Two rims crossing between the samples: the deepest point of the two supports, between
+        // them on B's support plane.
+        btVector3 w = supA - supB;
+        pts.Add(supB + (w - n * w.dot(n)) * 0.5f, dist);
+    }
     Reduce(pts);
     for (int i = 0; i < pts.n; ++i)
         out->addContactPoint(n, pts.p[i], pts.d[i]);
@@ -538,8 +558,8 @@ void CoinCoin(const Cyl& A, const Cyl& B, btManifoldResult* out, btScalar thresh
 
 // Two discs (A = body 0, B = body 1) face to face. Returns false when the configuration is not
 // one this handles.
-bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper* wb,
-              btManifoldResult* out, btScalar threshold) {
+bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper* wb, Contacts* out,
+              btScalar threshold, bool exactTilt) {
     auto* sa = static_cast<const btCylinderShape*>(wa->getCollisionShape());
     auto* sb = static_cast<const btCylinderShape*>(wb->getCollisionShape());
     btVector3 ha = sa->getHalfExtentsWithMargin(), hb = sb->getHalfExtentsWithMargin();
@@ -561,7 +581,9 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
         if (ll > 1e-4f * ra && GapAlong(l / ll, d, axA, ra, ta, axB, rb, tb) > threshold)
             return true;
     }
-    if (std::abs(axA.dot(axB)) < kFlatCos) return false;
+    // Faces a few degrees apart already meet rim first: our exact routine takes those when
+    // it may.
+    if (std::abs(axA.dot(axB)) < (exactTilt ? kParallelCos : kFlatCos)) return false;
     if (std::abs(axA.dot(axB)) >= kParallelCos) {
         // Side by side in one layer, rim against rim: the contact is the overlap of the two
         // rim bands along the line between the centres.
@@ -640,9 +662,10 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
     return true;
 }
 
-// A disc lying on a face of a box.
+// A disc lying on a face of a box. `wholeFace`: only a disc lying wholly within the face (other
+// cases return false).
 bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper* wx,
-             bool discIsBody0, btManifoldResult* out, btScalar threshold) {
+             bool discIsBody0, Contacts* out, btScalar threshold, bool wholeFace) {
     auto* sd = static_cast<const btCylinderShape*>(wd->getCollisionShape());
     auto* sx = static_cast<const btBoxShape*>(wx->getCollisionShape());
     btVector3 hd = sd->getHalfExtentsWithMargin();
@@ -678,11 +701,20 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
     if (-facePen > threshold + 0.2f * r) return true;
     btVector3 nd = ax.dot(m) < 0 ? ax : -ax;  // disc face normal towards the box
     btVector3 bottom = xd.getOrigin() + nd * th;
+    // Over an edge of the face the patch is not the disc's: the contact is along the edge.
+    if (wholeFace) {
+        for (int j = 0; j < 3; ++j) {
+            if (j != k && std::abs(d.dot(xx.getBasis().getColumn(j))) + r > hx[j]) return false;
+        }
+    }
     int j0 = (k + 1) % 3;
     btVector3 u = xx.getBasis().getColumn(j0);
     u = (u - nd * u.dot(nd)).normalized();
     btVector3 v = nd.cross(u);
     btVector3 face = xx.getOrigin() + m * hx[k];
+    // Fixed directions, not the lowest rim point: that one runs round the rim with a resting
+    // coin's rocking, the points never settle in the manifold, and a pile of such coins spills
+    // half as much again.
     const btVector3 dirs[4] = {u, -u, v, -v};
     int added = 0;
     for (const btVector3& dir : dirs) {
@@ -739,34 +771,53 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         const btCollisionShape* s1 = w1->getCollisionShape();
         out->setPersistentManifold(_manifold);
         btScalar threshold = _manifold->getContactBreakingThreshold();
+        Contacts found;
         bool handled = false;
         bool d0 = IsDisc(s0), d1 = IsDisc(s1);
         if (d0 && d1) {
-            handled = DiscDisc(w0, w1, out, threshold);
+            handled = DiscDisc(w0, w1, &found, threshold, _anyTilt);
             if (!handled && _anyTilt) {
                 btVector3 last;
                 bool hasLast = _manifold->getNumContacts() > 0;
                 if (hasLast) last = _manifold->getContactPoint(0).m_normalWorldOnB;
-                CoinCoin(CylOf(w0), CylOf(w1), out, threshold, hasLast ? &last : nullptr);
+                CoinCoin(CylOf(w0), CylOf(w1), &found, threshold, hasLast ? &last : nullptr);
                 handled = true;
             }
         } else if (d0 && s1->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            if (_anyTilt) {
-                CoinBox(CylOf(w0), BoxOf(w1), true, out, threshold);
+            // A coin lying on a face keeps the face routine's fixed patch.
+            handled = DiscBox(w0, w1, true, &found, threshold, _anyTilt);
+            if (!handled && _anyTilt) {
+                CoinBox(CylOf(w0), BoxOf(w1), true, &found, threshold, Last(true));
                 handled = true;
-            } else {
-                handled = DiscBox(w0, w1, true, out, threshold);
             }
         } else if (d1 && s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            if (_anyTilt) {
-                CoinBox(CylOf(w1), BoxOf(w0), false, out, threshold);
+            handled = DiscBox(w1, w0, false, &found, threshold, _anyTilt);
+            if (!handled && _anyTilt) {
+                CoinBox(CylOf(w1), BoxOf(w0), false, &found, threshold, Last(false));
                 handled = true;
-            } else {
-                handled = DiscBox(w1, w0, false, out, threshold);
             }
         }
         if (!handled) return false;
         ++counts.ours;
+        if (_anyTilt) {
+            // The manifold's cache merges a new point into an old one closer than the breaking
+            // threshold (0.09 here, three quarters of a coin's thickness) and keeps the new one:
+            // added shallowest first, a pair's deepest point always stays (it was replaced by a
+            // shallower neighbour, and the pair sank into each other).
+            Reduce(found);
+            for (int left = found.count; left > 0; --left) {
+                int k = -1;
+                for (int i = 0; i < found.count; ++i) {
+                    if (found.d[i] < kUsed && (k < 0 || found.d[i] > found.d[k])) k = i;
+                }
+                out->addContactPoint(found.n[k], found.p[k], found.d[k]);
+                found.d[k] = kUsed;
+            }
+        } else {
+            // The flat-only routines as the pile's feel was tuned with.
+            for (int i = 0; i < found.count; ++i)
+                out->addContactPoint(found.n[i], found.p[i], found.d[i]);
+        }
         out->refreshContactPoints();
         if (_fallback) ClearFallback();
         return true;
@@ -813,6 +864,15 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     };
 
   private:
+    // Last step's normal from the box towards the coin, if any.
+    const btVector3* Last(bool coinIsBody0) {
+        if (_manifold->getNumContacts() == 0) return nullptr;
+        _last = _manifold->getContactPoint(0).m_normalWorldOnB;
+        if (!coinIsBody0) _last = -_last;
+        return &_last;
+    }
+    btVector3 _last;
+
     void ClearFallback() {
         btManifoldArray arr;
         _fallback->getAllContactManifolds(arr);

@@ -213,8 +213,10 @@ struct PhysicsSettings {
     // Analytic face contacts for coins lying on coins or boxes (DiscContacts.h).
     bool discContacts = true;
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
-    // general convex test never runs for a coin. Off: on the benchmark table the pile flows
-    // much more with them (see docs/scene-and-physics.md) until that is found.
+    // general convex test never runs for a coin. Off: tilted coins and coins against a box's
+    // side go through Bullet's general test. The benchmark table and the feel tests hold with
+    // it on; on the game's table it sends a mystery item over the edge early in the scripted
+    // e2e runs (see docs/scene-and-physics.md), so it stays off until that table is measured.
     bool coinContactsAnyTilt = false;
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.

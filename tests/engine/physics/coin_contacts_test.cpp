@@ -1,0 +1,277 @@
+// Our coin contacts (DiscContacts.cpp) on the scenes a coin meets on the pusher table, with every
+// coin pair and coin-box pair through our routines: each scene must come to rest in its stated
+// time and no step may add energy beyond a small margin (a normal that turns between steps, a
+// lost deepest point or a warm start along a stale normal all show up as energy from nowhere).
+// Single configurations are checked against Bullet's general convex test.
+#include <btBulletCollisionCommon.h>
+#include <gtest/gtest.h>
+
+#include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btPointCollector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/physics/DiscContacts.h"
+#include "engine/physics/PusherTestbed.h"
+
+using engine::PusherTestbed;
+
+namespace {
+
+constexpr float kR = PusherTestbed::kCoinR, kH = PusherTestbed::kCoinH;
+
+// Kinetic and potential energy of the coins (mass 1).
+double Energy(PusherTestbed& t) {
+    const double ia = 0.5 * kR * kR, ib = (3.0 * kR * kR + kH * kH) / 12.0;
+    double e = 0;
+    for (engine::RigidBody* c : t.coins()) {
+        glm::vec3 v = c->velocity();
+        glm::vec3 w = glm::inverse(c->rotation()) * c->angularVelocity();
+        e += 0.5 * glm::dot(v, v) + 0.5 * (ib * w.x * w.x + ia * w.y * w.y + ib * w.z * w.z) +
+             9.81 * c->position().y;
+    }
+    return e;
+}
+
+struct Placed {
+    glm::vec3 pos, euler;
+};
+
+struct SceneCase {
+    const char* name;
+    std::vector<Placed> coins;
+    float restBy;         // seconds: from then on every coin is slower than 0.05 units/s
+    bool pushed = false;  // the plate moves forward once, then stops
+};
+
+std::vector<SceneCase> Scenes() {
+    std::vector<SceneCase> s = {
+        {"dropped tilted on the table", {{{0, 0.5f, 0}, {25, 0, 10}}}, 1.5f},
+        {"leaning on a coin", {{{0, 0.06f, 0}, {0, 0, 0}}, {{0.75f, 0.32f, 0}, {0, 0, 35}}}, 1.5f},
+        {"tilted on a coin",
+         {{{0, 0.06f, 0}, {0, 0, 0}}, {{0.2f, 0.27f, 0.1f}, {20, 0, 12}}},
+         1.5f},
+        {"on its rim against the side wall", {{{2.9f, 0.47f, 0}, {0, 0, 85}}}, 2.f},
+        {"on its rim against the plate", {{{0, 0.47f, -1.85f}, {80, 0, 0}}}, 2.5f},
+        {"over the table's front edge", {{{0, 0.061f, 4.75f}, {3, 0, 0}}}, 1.f},
+        {"over the plate's front edge", {{{0.3f, 0.9f, -2.1f}, {0, 15, 4}}}, 1.5f},
+        {"pushed by the plate",
+         {{{0, 0.061f, -1.5f}, {0, 0, 0}}, {{1, 0.061f, -1.4f}, {0, 20, 0}}},
+         2.5f,
+         true},
+    };
+    SceneCase stack{"a small stack", {}, 1.5f};
+    for (int i = 0; i < 5; ++i)
+        stack.coins.push_back(
+            {{0.02f * static_cast<float>(i), 0.066f + 0.13f * static_cast<float>(i),
+              0.015f * static_cast<float>(i % 2)},
+             {2.f * static_cast<float>(i % 3), 30.f * static_cast<float>(i), 0}});
+    s.push_back(stack);
+    return s;
+}
+
+TEST(CoinContacts, ScenesComeToRestWithoutGainingEnergy) {
+    engine::PhysicsSettings settings;
+    settings.restFreezeEnabled = false;  // the contacts must bring the coins to rest themselves
+    settings.coinContactsAnyTilt = true;
+    const float kStep = PusherTestbed::kStep;
+    for (const SceneCase& sc : Scenes()) {
+        SCOPED_TRACE(sc.name);
+        PusherTestbed table({}, settings);
+        for (const Placed& p : sc.coins)
+            table.AddCoin(p.pos, p.euler);
+        float plateZ = PusherTestbed::kPlateBackZ;
+        double worstGain = 0, settled = -1;
+        const double start = Energy(table);
+        int general = 0;
+        for (int f = 0; f < 240; ++f) {
+            bool moving = sc.pushed && plateZ < PusherTestbed::kPlateFrontZ;
+            if (moving) plateZ = std::min(plateZ + 2.f * kStep, PusherTestbed::kPlateFrontZ);
+            double before = Energy(table);
+            table.StepPhysics(plateZ, moving);
+            double after = Energy(table);
+            general += table.physics().stats().generalPairs;
+            // The first quarter second holds the drops' impacts, whose overlap the solver pushes
+            // out with energy of its own whatever the contacts.
+            if (!moving && f >= 15) worstGain = std::max(worstGain, after - before);
+            float fastest = 0;
+            for (engine::RigidBody* c : table.coins())
+                fastest = std::max(fastest, glm::length(c->velocity()));
+            if (fastest >= 0.05f)
+                settled = -1;
+            else if (settled < 0)
+                settled = (f + 1) * kStep;
+        }
+        EXPECT_EQ(general, 0);
+        EXPECT_GE(settled, 0) << "still moving after 4 s";
+        EXPECT_LE(settled, sc.restBy);
+        // Contacts may take energy out, never put it in: a step may gain at most what the
+        // solver's correction of 2 mm of overlap gives, and the scene ends below its start.
+        EXPECT_LT(worstGain, 0.02);
+        if (!sc.pushed) {
+            EXPECT_LT(Energy(table), start + 1e-3);
+        }
+    }
+}
+
+// Our answer for one pair against Bullet's general convex test (GJK and EPA).
+struct PairCheck {
+    btCylinderShape coin{btVector3(kR, 0.5f * kH, kR)};
+    btBoxShape box{btVector3(3, 0.4f, 1.5f)};
+    btDefaultCollisionConfiguration config;
+    btCollisionDispatcher dispatcher{&config};
+    std::unique_ptr<engine::DiscContactFuncs, engine::DiscContactFuncsDeleter> funcs =
+        engine::RegisterDiscContacts(dispatcher, config, true);
+
+    static btTransform Pose(const btVector3& c, btVector3 axis) {
+        axis.normalize();
+        btVector3 y(0, 1, 0), r = y.cross(axis);
+        btScalar s = r.length();
+        btTransform t;
+        t.setIdentity();
+        t.setOrigin(c);
+        if (s > 1e-6f) t.setRotation(btQuaternion(r / s, std::atan2(s, y.dot(axis))));
+        return t;
+    }
+
+    struct Answer {
+        btScalar depth = 1e30f;  // smallest signed distance
+        btVector3 normal{0, 0, 0};
+        int points = 0;
+    };
+
+    Answer Ours(btCollisionShape* sa, const btTransform& ta, btCollisionShape* sb,
+                const btTransform& tb) {
+        btCollisionObject a, b;
+        a.setCollisionShape(sa);
+        b.setCollisionShape(sb);
+        a.setWorldTransform(ta);
+        b.setWorldTransform(tb);
+        btCollisionObjectWrapper w0(nullptr, sa, &a, ta, -1, -1), w1(nullptr, sb, &b, tb, -1, -1);
+        btCollisionAlgorithm* alg =
+            dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        btManifoldResult res(&w0, &w1);
+        btDispatcherInfo info;
+        alg->processCollision(&w0, &w1, info, &res);
+        btManifoldArray arr;
+        alg->getAllContactManifolds(arr);
+        Answer r;
+        for (int m = 0; m < arr.size(); ++m) {
+            for (int k = 0; k < arr[m]->getNumContacts(); ++k) {
+                const btManifoldPoint& p = arr[m]->getContactPoint(k);
+                ++r.points;
+                if (p.getDistance() < r.depth) {
+                    r.depth = p.getDistance();
+                    r.normal = p.m_normalWorldOnB;
+                }
+            }
+        }
+        alg->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(alg);
+        return r;
+    }
+
+    static Answer General(btConvexShape* sa, const btTransform& ta, btConvexShape* sb,
+                          const btTransform& tb) {
+        btVoronoiSimplexSolver simplex;
+        btGjkEpaPenetrationDepthSolver epa;
+        btGjkPairDetector gjk(sa, sb, &simplex, &epa);
+        btGjkPairDetector::ClosestPointInput in;
+        in.m_transformA = ta;
+        in.m_transformB = tb;
+        btPointCollector pc;
+        gjk.getClosestPoints(in, pc, nullptr);
+        Answer r;
+        r.depth = pc.m_distance;
+        r.normal = pc.m_normalOnBInWorld;
+        r.points = pc.m_hasResult ? 1 : 0;
+        return r;
+    }
+};
+
+struct PairCase {
+    const char* name;
+    btVector3 ca, aa;  // coin A (body 0): centre, axis
+    bool boxB;         // body 1: the plate's box at cb, else a coin
+    btVector3 cb, ab;
+    float depthTolerance = 0.007f;
+};
+
+TEST(CoinContacts, PairsAgreeWithTheGeneralTest) {
+    // Configurations met in a 600-coin pile. Bullet rounds a cylinder's edges by its margin
+    // (6 mm for these coins) and a box's by 4 cm, so at a rim its depths run up to 6 mm
+    // shallower than ours, and against a box's edge up to 4 cm x (sin + cos - 1) of the angle
+    // between the normal and the face: 12.5 mm for the coin sunk over the plate's edge.
+    const PairCase cases[] = {
+        // Two answers 8 cm apart on one coin: the manifold's cache used to keep only the
+        // shallower one, and the pair sank into each other.
+        {"rim in a face, two points close together",
+         {-1.3858f, 1.0694f, -2.7155f},
+         {0.2929f, 0.8830f, -0.3668f},
+         false,
+         {-1.0514f, 1.5371f, -2.4582f},
+         {-0.4307f, 0.7208f, -0.5430f}},
+        {"rim on a face between the samples",
+         {-1.4585f, 1.4975f, -1.2394f},
+         {-0.2024f, -0.7596f, -0.6181f},
+         false,
+         {-1.8206f, 1.0891f, -1.4235f},
+         {0.1690f, 0.8477f, -0.5029f}},
+        {"upright coins pressed face to rim",
+         {1.9550f, 1.2013f, -2.2729f},
+         {-0.2074f, 0.0487f, 0.9770f},
+         false,
+         {1.4285f, 1.2507f, -2.3758f},
+         {-0.5210f, 0.0107f, 0.8535f}},
+        {"deep overlap of tilted coins",
+         {1.3006f, 1.4616f, -2.5510f},
+         {-0.5494f, -0.0822f, 0.8315f},
+         false,
+         {1.6106f, 1.1537f, -2.4520f},
+         {-0.1280f, 0.1213f, 0.9843f}},
+        // The edge's normal, not the front face's 18 cm.
+        {"coin sunk over the plate's front edge",
+         {0.4746f, 0.7793f, -0.2278f},
+         {-0.2201f, 0.9592f, 0.1774f},
+         true,
+         {0, 0.405f, -2},
+         {0, 1, 0},
+         0.016f},
+        // A coin within 18 degrees of lying flat on a face keeps the face routine's four fixed
+        // rim points, which miss the lowest by up to r (1 - cos 45) sin(tilt): 2.5 cm at 11.
+        {"coin tilted on the plate's top",
+         {-0.7952f, 0.9173f, -2.1988f},
+         {0.1467f, 0.9799f, -0.1352f},
+         true,
+         {0, 0.405f, -2},
+         {0, 1, 0},
+         0.025f},
+        {"coin leaning on the plate's front face",
+         {0.5f, 0.46f, -0.37f},
+         {0, 0.17f, 0.98f},
+         true,
+         {0, 0.405f, -2},
+         {0, 1, 0}},
+    };
+    PairCheck pc;
+    for (const PairCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        btTransform ta = PairCheck::Pose(c.ca, c.aa), tb = PairCheck::Pose(c.cb, c.ab);
+        btConvexShape* sb = c.boxB ? static_cast<btConvexShape*>(&pc.box) : &pc.coin;
+        PairCheck::Answer ours = pc.Ours(&pc.coin, ta, sb, tb);
+        PairCheck::Answer general = PairCheck::General(&pc.coin, ta, sb, tb);
+        ASSERT_GT(ours.points, 0);
+        EXPECT_NEAR(ours.depth, general.depth, c.depthTolerance);
+        EXPECT_GT(ours.normal.dot(general.normal), std::cos(0.2f)) << "more than 11 degrees apart";
+        // The same inputs give the same answer.
+        PairCheck::Answer again = pc.Ours(&pc.coin, ta, sb, tb);
+        EXPECT_EQ(again.depth, ours.depth);
+        EXPECT_EQ(again.points, ours.points);
+    }
+}
+
+}  // namespace
