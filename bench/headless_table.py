@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Whole-program speed of the headless table: simulated seconds per wall second.
 
-Usage: bench/headless_table.py BINARY [COINS] [SECONDS]
+Usage: bench/headless_table.py BINARY [COINS] [SECONDS] [GAME ARGUMENTS...]
 
 Starts the real binary headless on the table with a fixed 1/60 s frame, passes the first-run
 tutorial, puts gold coins onto the table until COINS (default 300) rest on it (untimed), then
@@ -26,8 +26,9 @@ def main():
     exe = sys.argv[1]
     coins = int(sys.argv[2]) if len(sys.argv) > 2 else 300
     seconds = float(sys.argv[3]) if len(sys.argv) > 3 else 30.0
+    extra = sys.argv[4:]  # passed to the game, e.g. --physics-threads 1
     frames = int(round(seconds * 60))
-    with bqdriver.Game(exe, "--scene", "main", timeout=600) as g:
+    with bqdriver.Game(exe, "--scene", "main", *extra, timeout=600) as g:
         g.ok("step", frames=2)
         bqdriver.finish_tutorial(g)
         t0 = time.perf_counter()
