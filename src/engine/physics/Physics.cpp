@@ -473,9 +473,20 @@ void PhysicsWorld::Remove(PhysicsBody* b) {
         // A body that moves has no frozen dependants of its own, but frozen bodies may still
         // lie on it (it was thawed from under them).
         if (!b->frozen) {
-            btDispatcher* d = _impl->world->getDispatcher();
-            for (int m = 0; m < d->getNumManifolds(); ++m) {
-                btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+            // Only the manifolds of this body's own pairs: the dispatcher's list also holds the
+            // last step's predictive contacts, which may still name bodies already removed and
+            // freed since.
+            btManifoldArray manifolds;
+            btBroadphaseProxy* proxy = b->body->getBroadphaseHandle();
+            btBroadphasePairArray& pairs =
+                _impl->broadphase->getOverlappingPairCache()->getOverlappingPairArray();
+            for (int i = 0; proxy && i < pairs.size(); ++i) {
+                const btBroadphasePair& p = pairs[i];
+                if ((p.m_pProxy0 == proxy || p.m_pProxy1 == proxy) && p.m_algorithm)
+                    p.m_algorithm->getAllContactManifolds(manifolds);
+            }
+            for (int m = 0; m < manifolds.size(); ++m) {
+                btPersistentManifold* pm = manifolds[m];
                 if (pm->getNumContacts() == 0) continue;
                 auto* a = static_cast<PhysicsBody*>(pm->getBody0()->getUserPointer());
                 auto* c = static_cast<PhysicsBody*>(pm->getBody1()->getUserPointer());
