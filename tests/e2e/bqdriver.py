@@ -24,9 +24,8 @@ class Game:
                                           str(seed), "--fixed-dt", str(1.0 / 60.0)]
         if headless:
             args.append("--headless")
-        # The pile's motion is repeatable for one thread count, but differs between counts, and
-        # the game picks its count from the machine's cores: fixed here so runs match across
-        # machines.
+        # The game picks its physics thread count from the machine's cores: fixed here, so every
+        # machine runs the tests the same way.
         if "--physics-threads" not in extra:
             args += ["--physics-threads", "4"]
         args += list(extra)

@@ -155,7 +155,8 @@ struct PhysicsBody {
     int heldBack = 0;              // steps in a row continuous collision held it back
     float mass = 0.f;
     int group = kStatic;
-    int index = -1;  // in the world's list
+    int index = -1;       // in the world's list
+    uint64_t serial = 0;  // order of joining the world: orders trigger events
     uint64_t seenVersion = 0;
     glm::vec3 builtScale{1.f};
     // Kinematic motion target for the next step.
@@ -318,7 +319,8 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<TimedWorld> world;
     std::unique_ptr<ParallelNarrowphase> parallel;  // only with more than one thread
     std::vector<PhysicsBody*> bodies;
-    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), sorted
+    std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), by serial
+    uint64_t nextSerial = 1;
     std::vector<TriggerEvent> events;
     int frozenCount = 0;
     int freezes = 0, thaws = 0;
@@ -461,6 +463,7 @@ void PhysicsWorld::Add(PhysicsBody* b) {
         b->body->activate(true);
     }
     b->index = static_cast<int>(_impl->bodies.size());
+    b->serial = _impl->nextSerial++;
     _impl->bodies.push_back(b);
 }
 
@@ -786,16 +789,23 @@ void PhysicsWorld::Step(float dt) {
         Thaw(b);
     FreezeSupported(candidates, supports);
 
-    // 5. Trigger enters and exits against the previous step.
-    std::sort(now.begin(), now.end());
+    // 5. Trigger enters and exits against the previous step, ordered by when the bodies joined
+    // the world: ordered by address, the events (and the game's reactions to them) came in an
+    // order that changed with anything else the program had allocated, such as the thread count.
+    auto bySerial = [](const std::pair<PhysicsBody*, PhysicsBody*>& x,
+                       const std::pair<PhysicsBody*, PhysicsBody*>& y) {
+        return std::pair(x.first->serial, x.second->serial) <
+               std::pair(y.first->serial, y.second->serial);
+    };
+    std::sort(now.begin(), now.end(), bySerial);
     now.erase(std::unique(now.begin(), now.end()), now.end());
     for (const auto& p : now) {
-        if (!std::binary_search(im.overlaps.begin(), im.overlaps.end(), p))
+        if (!std::binary_search(im.overlaps.begin(), im.overlaps.end(), p, bySerial))
             im.events.push_back({p.first->collider, p.second->collider, true});
     }
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> kept;
     for (const auto& p : im.overlaps) {
-        if (std::binary_search(now.begin(), now.end(), p)) continue;
+        if (std::binary_search(now.begin(), now.end(), p, bySerial)) continue;
         // A body that went to rest inside a volume has not left it.
         if (p.second->frozen || !p.second->body->isActive()) {
             kept.push_back(p);
@@ -805,7 +815,7 @@ void PhysicsWorld::Step(float dt) {
     }
     if (!kept.empty()) {
         now.insert(now.end(), kept.begin(), kept.end());
-        std::sort(now.begin(), now.end());
+        std::sort(now.begin(), now.end(), bySerial);
     }
     im.overlaps = std::move(now);
 

@@ -99,6 +99,44 @@ TEST(Physics, TriggerEnterArrivesOncePerEntryWithTheVolumesTag) {
     EXPECT_EQ(log, want);
 }
 
+// Bodies entering a volume in the same step are reported in the order they joined the world,
+// not in an order of memory addresses (which changed with whatever else the program allocated,
+// so the game's reactions, and the table after them, differed between runs with other thread
+// counts). Coins made after others were destroyed reuse their memory, out of order.
+TEST(Physics, TriggerEventsOfOneStepComeInTheOrderBodiesJoined) {
+    Scene s;
+    s.Start();
+    Box(s, "floor", {0, -0.5f, 0}, {14, 1, 14});
+    GameObject& area = Box(s, "area", {0, 2, 0}, {12, 1, 12}, 0, true);
+    struct Names : engine::Behaviour {
+        std::vector<std::string>* log = nullptr;
+        void OnTriggerEnter(Collider& other) override {
+            log->push_back(other.gameObject().name());
+        }
+    };
+    std::vector<std::string> log;
+    area.AddComponent<Names>().log = &log;
+    auto at = [](int i) { return glm::vec3(-4.f + (i % 8) * 1.1f, 3.5f, -3.f + (i / 8) * 1.1f); };
+    std::vector<GameObject*> first;
+    for (int i = 0; i < 40; ++i) {
+        GameObject& c = Coin(s, at(i), false);
+        c.SetName("first" + std::to_string(i));
+        first.push_back(&c);
+    }
+    for (int i = 0; i < 40; i += 2)
+        s.Destroy(first[static_cast<size_t>(i)]);
+    s.FlushDestroyed();
+    std::vector<std::string> want;
+    for (int i = 1; i < 40; i += 2)
+        want.push_back("first" + std::to_string(i));
+    for (int i = 0; i < 40; i += 2) {
+        Coin(s, at(i), false).SetName("second" + std::to_string(i));
+        want.push_back("second" + std::to_string(i));
+    }
+    Simulate(s, 1.f);
+    EXPECT_EQ(log, want);
+}
+
 TEST(Physics, TriggerCallbackMayDestroyTheItemAndItIsGoneAtFrameEnd) {
     struct Collect : engine::Behaviour {
         int* count = nullptr;
