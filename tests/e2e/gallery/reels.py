@@ -17,11 +17,12 @@ def shots(gallery):
                 break
             game.ok("advance", seconds=0.5)
         assert not game.state()["reels"]["playing"], game.state()["reels"]
+        # A rating request or a mystery prize may have come up meanwhile: the shot is of the
+        # reels, so any pop-up is closed as a player would.
+        game.ok("closeDialog")
         gallery.shoot(game, "win")
-        for _ in range(40):
-            if game.state()["pusherHand"].get("towerCount", 0) or True:
-                break
         game.ok("advance", seconds=3.0)
+        game.ok("closeDialog")
         gallery.shoot(game, "after_win")
     with gallery.game("--scene", "main") as game:
         game.ok("advance", seconds=0.5)
