@@ -263,7 +263,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
             double settleS = -1, restSpeed = 0;
             std::vector<char> gone(static_cast<size_t>(sim->count()), 0);
             struct {
-                int thaws = 0, maxThaws = 0, unjammed = 0;
+                int thaws = 0, maxThaws = 0, unjammed = 0, pushedOut = 0;
                 double maxMs = 0;
             } trace;
             int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
@@ -283,13 +283,15 @@ void BM_Pusher(benchmark::State& state, Config config) {
                     trace.thaws += st.thaws;
                     trace.maxThaws = std::max(trace.maxThaws, st.thaws);
                     trace.unjammed += st.unjammed;
+                    trace.pushedOut += st.pushedOut;
                     trace.maxMs = std::max(trace.maxMs, frameMs);
                     if ((f + 1) % 30 == 0) {
                         std::printf(
                             "trace,%d,%s,%.1f,%s,awake %d,frozen %d,thaws %d,max %d,unjammed "
-                            "%d,max_ms %.2f\n",
+                            "%d,pushed_out %d,max_ms %.2f\n",
                             n, Name(config), (f + 1) * kStep, resting ? "rest" : "run", st.awake,
-                            st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.maxMs);
+                            st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.pushedOut,
+                            trace.maxMs);
                         trace = {};
                     }
                 }

@@ -230,7 +230,8 @@ struct PhysicsStats {
     int manifolds = 0;  // contact manifolds after the last step
     int freezes = 0;    // freezes and thaws in the last step
     int thaws = 0;
-    int unjammed = 0;  // bodies held back by continuous collision, velocity cut to their motion
+    int unjammed = 0;   // bodies held back by continuous collision, velocity cut to their motion
+    int pushedOut = 0;  // bodies found deep inside a static or kinematic body and pushed out
     // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
     // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
     // transforms in, integration, islands, freezing and thawing, poses back out).
@@ -278,6 +279,7 @@ class PhysicsWorld {
     void Freeze(PhysicsBody* b);
     void Thaw(PhysicsBody* b);
     void TrackRest(PhysicsBody* b, float dt);
+    void PushOutOfFixedBodies();
     bool HoldsStill(const PhysicsBody* s) const;
     void FreezeSupported(const std::vector<PhysicsBody*>& candidates,
                          const std::vector<std::pair<PhysicsBody*, PhysicsBody*>>& supports);
