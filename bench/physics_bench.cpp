@@ -17,7 +17,8 @@
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
 // frame of the run), coins fallen per minute before the rest phase, the time split by stage, and
 // after a rest phase with the plate stopped at the back and the pile left alone (nothing put
-// back) the settling time and the fastest coin over the table. Then freezes and thaws per step,
+// back; it starts once the plate has finished its cycle and is back) the settling time and the
+// fastest coin over the table. Then freezes and thaws per step,
 // the most thawed in one step and the most awake in one frame. After the run one CSV row per
 // case is printed, then naive/engine and engine/allcores ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
@@ -245,6 +246,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
         double awake = 0, frozen = 0;
         engine::PhysicsStats split;
         int tunnels = 0, fallen = 0;
+        double simulated = 0;  // seconds over all seeds, the plate's return and rest included
         for (int seed = 0; seed < g_seeds; ++seed) {
             std::mt19937 rng(12345 + static_cast<unsigned>(seed));
             std::vector<glm::vec3> start = config == Config::Played
@@ -269,14 +271,19 @@ void BM_Pusher(benchmark::State& state, Config config) {
             int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
             int settleFrames = static_cast<int>(settle / kStep + 0.5f);
             int restFrames = static_cast<int>(restPhase / kStep + 0.5f);
-            for (int f = 0; f < frames + restFrames; ++f) {
-                bool resting = f >= frames;
-                // The rest phase holds the plate where it is once it is back.
-                bool moving = resting && plate.state == 0 ? false : plate.Step();
+            // The rest phase starts once the plate is back (it finishes its cycle first, up to
+            // 2.5 s) and then holds it there.
+            int restStart = -1;
+            for (int f = 0; restStart < 0 || f < restStart + restFrames; ++f) {
+                bool after = f >= frames;
+                bool moving = after && plate.state == 0 ? false : plate.Step();
+                if (after && restStart < 0 && plate.state == 0) restStart = f;
+                bool resting = restStart >= 0;
+                simulated += kStep;
                 auto t0 = std::chrono::steady_clock::now();
                 sim->Step(plate.z, moving);
                 auto t1 = std::chrono::steady_clock::now();
-                bool timed = f >= settleFrames && !resting;
+                bool timed = f >= settleFrames && !after;
                 if (g_trace) {
                     engine::PhysicsStats st = sim->Stats();
                     double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
@@ -289,7 +296,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
                         std::printf(
                             "trace,%d,%s,%.1f,%s,awake %d,frozen %d,thaws %d,max %d,unjammed "
                             "%d,pushed_out %d,max_ms %.2f\n",
-                            n, Name(config), (f + 1) * kStep, resting ? "rest" : "run", st.awake,
+                            n, Name(config), (f + 1) * kStep, after ? "rest" : "run", st.awake,
                             st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.pushedOut,
                             trace.maxMs);
                         trace = {};
@@ -302,7 +309,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
                     glm::vec3 p = sim->Position(i);
                     if (p.y < -2.f) {
                         // The rest phase leaves the pile alone: what falls then stays gone.
-                        if (resting) {
+                        if (after) {
                             gone[static_cast<size_t>(i)] = 1;
                             continue;
                         }
@@ -331,7 +338,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
                     if (fastest >= 0.5f)
                         settleS = -1;
                     else if (settleS < 0)
-                        settleS = (f - frames + 1) * kStep;
+                        settleS = (f - restStart + 1) * kStep;
                     restSpeed = fastest;
                     continue;
                 }
@@ -380,7 +387,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
         r.freezes /= frameCount;
         r.thaws /= frameCount;
         // Every frame counts for tunnels, the untimed start and the rest phase too.
-        r.tunnels = tunnels * 60.0 / (settle + measure + restPhase) / g_seeds;
+        r.tunnels = tunnels * 60.0 / simulated;
         r.fallen = fallen * 60.0 / (settle + measure) / g_seeds;
         state.SetIterationTime(r.mean / 1000.0);
     }
