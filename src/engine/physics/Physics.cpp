@@ -101,8 +101,10 @@ enum Group : int {
 constexpr float kSupportCos = 0.5f;
 // Deeper than this into its support a body is not lying on it at rest.
 constexpr float kRestPenetration = 0.004f;
-// Deeper than this into a static or kinematic body a body is pushed out of it after the step.
+// Deeper than this into the table or the plate a body is pushed out of it after the step.
 constexpr float kDeepPenetration = 0.02f;
+// At most this far a step (the plate sinks a squeezed coin by a few mm a step).
+constexpr float kMaxPushOut = 0.01f;
 
 int MaskOf(int group) {
     switch (group) {
@@ -677,9 +679,16 @@ void PhysicsWorld::PushOutOfFixedBodies() {
         if (deepest > -kDeepPenetration) continue;
         // The normal points from body 1 to body 0: out of the wall for body 0.
         btVector3 out = mover == a ? normal : -normal;
+        // Out of a static body only upwards (out of the table): coins wedged between the
+        // barrier over the plate and the coins the plate drags back, pushed forward out of the
+        // barrier, were pressed back in every step, and the 1000-coin pile with our contacts
+        // for every pair jammed (240 coins a step held back by continuous collision).
+        if (wall->kind == PhysicsBody::Static && out.y() < kSupportCos) continue;
         btRigidBody* body = mover->body.get();
         btTransform x = body->getWorldTransform();
-        x.setOrigin(x.getOrigin() + out * (-deepest - kRestPenetration));
+        // A little at a time: moved out at once, a coin deep in the plate lands deep inside
+        // its neighbours.
+        x.setOrigin(x.getOrigin() + out * std::min(-deepest - kRestPenetration, kMaxPushOut));
         body->setWorldTransform(x);
         body->setInterpolationWorldTransform(x);
         // At least as fast out of the wall as the wall moves, or the next step sinks it again.

@@ -507,7 +507,8 @@ TEST(Physics, AColumnAtRestFreezesTogetherFromTheBottomUp) {
 }
 
 // A coin found deep inside the table or the plate after a step (squeezed there by a pile the
-// solver could not push in time) is pushed out at once, and the moving plate takes it along.
+// solver could not push in time) is pushed out within a few steps, and the moving plate takes it
+// along.
 TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
     struct Case {
         const char* name;
@@ -536,10 +537,15 @@ TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
             return c.out.y > 0 ? 0.06f - p.y : (-0.5f + 0.06f) - p.z;
         };
         ASSERT_NEAR(depth(), 0.05f, 1e-4f);
-        if (c.plateSpeed > 0) prb.MovePosition({0, 0.405f, -2.f + c.plateSpeed * kStep});
-        Simulate(s, kStep);
-        float wallMoved = c.plateSpeed * kStep * c.out.z;
-        EXPECT_LT(depth() + wallMoved, 0.01f) << "out within one step";
+        // A cm a step: out within four (the solver alone leaves 2 cm after those).
+        const int steps = 4;
+        for (int i = 1; i <= steps; ++i) {
+            if (c.plateSpeed > 0)
+                prb.MovePosition({0, 0.405f, -2.f + c.plateSpeed * kStep * static_cast<float>(i)});
+            Simulate(s, kStep);
+        }
+        float wallMoved = c.plateSpeed * kStep * steps * c.out.z;
+        EXPECT_LT(depth() + wallMoved, 0.01f) << "out within four steps";
         auto* rb = coin.GetComponent<RigidBody>();
         EXPECT_GE(glm::dot(rb->velocity(), c.out), c.plateSpeed - 1e-3f)
             << "leaves at least as fast as the wall moves";
