@@ -1,4 +1,5 @@
 #pragma once
+#include <nlohmann/json.hpp>
 // A physical item on the pusher table (coin, bundle, gift card, animal ball, chip): its kind,
 // value and size, its registration with the scene driver, and what happens when it reaches one
 // of the table's trigger volumes. MaterialConfig holds the looks per kind and value.
@@ -74,6 +75,9 @@ class GameEntity : public engine::Behaviour {
 
     // What a volume of this tag does to the item; the driver's trigger callback calls this.
     void OnEnterArea(const std::string& tag);
+    // Items that left the table since the start, by volume tag and kind ({"ItemRewardArea":
+    // {"GoldCoin": n, ...}, ...}): what the scripted comparisons of physics settings count.
+    static nlohmann::json LeftCounts();
 
     void Awake() override;
     void Start() override;
