@@ -17,6 +17,7 @@ struct Totals {
     double stepMs = 0, broadphaseMs = 0, ourMs = 0, generalMs = 0, solverMs = 0, otherMs = 0;
     double worstMs = 0;
     long ourPairs = 0, generalPairs = 0;
+    long freezes = 0, thaws = 0, unjammed = 0;
     double lastMs = -1;  // the last counted step's time: a frame without a step repeats it
 };
 
@@ -48,6 +49,9 @@ void Accumulate() {
     if (ms > g_totals.worstMs) g_totals.worstMs = ms;
     g_totals.ourPairs += s.ourPairs;
     g_totals.generalPairs += s.generalPairs;
+    g_totals.freezes += s.freezes;
+    g_totals.thaws += s.thaws;
+    g_totals.unjammed += s.unjammed;
 }
 
 nlohmann::json State() {
@@ -69,7 +73,10 @@ nlohmann::json State() {
             {"solverMs", t.solverMs},
             {"otherMs", t.otherMs},
             {"ourPairs", t.ourPairs},
-            {"generalPairs", t.generalPairs}};
+            {"generalPairs", t.generalPairs},
+            {"freezes", t.freezes},
+            {"thaws", t.thaws},
+            {"unjammed", t.unjammed}};
 }
 
 }  // namespace
