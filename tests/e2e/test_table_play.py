@@ -109,6 +109,35 @@ def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
         assert t["plate"]["running"] == 1, t["plate"]
 
 
+def test_coin_contacts_switch_and_what_left_the_table(exe):
+    """--coin-contacts picks the path for every coin (anytilt: Bullet's general test never runs
+    for one), and every item that leaves the table passes one of its volumes: over the front
+    (paid), over the sides or into the slot."""
+    for mode, anytilt in (("general", False), ("anytilt", True)):
+        with bqdriver.Game(exe, "--scene", "main", "--coin-contacts", mode) as g:
+            g.ok("step", frames=1)
+            items0 = g.state()["table"]["items"]
+            g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
+            settle_taps(g, 20)
+            bqdriver.play(g, 3, every=6)
+            t = g.state()["table"]
+            p = g.state()["physics"]
+            assert p["coinContactsAnyTilt"] is anytilt, p
+            assert p["steps"] > 200 and p["ourPairs"] > 0, p
+            assert (p["generalPairs"] == 0) is anytilt, (mode, p)
+            left = t["left"]
+            assert set(left) <= {"ItemRewardArea", "ItemDestroyArea", "SlotArea"}, left
+            gone = sum(sum(by_kind.values()) for by_kind in left.values())
+            assert gone > 0, left
+            if not anytilt:
+                # Each tap drops one coin. With anytilt the plate's first push throws a dozen
+                # coins of the first-run table past the front tray, and they vanish unpaid
+                # (docs/scene-and-physics.md, "On the game's table"): one reason it stays off.
+                assert items0 + t["taps"] == t["items"] + gone, (items0, t["taps"], t["items"],
+                                                                 left)
+
+
 def snapshot(s):
     return sorted((i["kind"], i["value"], tuple(round(c, 3) for c in i["pos"])) for i in items(s))
 
@@ -180,6 +209,7 @@ def test_a_killed_game_loses_at_most_the_last_second(exe):
 
 if __name__ == "__main__":
     bqdriver.run([test_taps_pay_exactly_what_the_balances_gain,
+                  test_coin_contacts_switch_and_what_left_the_table,
                   test_a_slot_win_builds_its_tower_and_the_coins_land,
                   test_quitting_and_starting_again_restores_the_table,
                   test_a_killed_game_loses_at_most_the_last_second])
