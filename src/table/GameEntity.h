@@ -1,10 +1,10 @@
 #pragma once
-#include <nlohmann/json.hpp>
 // A physical item on the pusher table (coin, bundle, gift card, animal ball, chip): its kind,
 // value and size, its registration with the scene driver, and what happens when it reaches one
 // of the table's trigger volumes. MaterialConfig holds the looks per kind and value.
 #include <cstdint>
 #include <list>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/GameTypes.h"
