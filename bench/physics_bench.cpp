@@ -12,6 +12,8 @@
 //              over the front (48 layers at 2000 coins)
 //   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
 //              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
+//   pushout  - engine with PhysicsSettings::pushOutOfFixedBodies (coins found deep inside the
+//              table or the plate pushed out)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
@@ -84,8 +86,9 @@ class Sim {
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1)
-        : _table(coins, Settings(freeze, anyTilt, threads)) {}
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1,
+              bool pushOut = false)
+        : _table(coins, Settings(freeze, anyTilt, threads, pushOut)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
     glm::vec3 Position(int i) const override {
@@ -106,8 +109,9 @@ class EngineSim : public Sim {
     }
 
   private:
-    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads) {
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads, bool pushOut) {
         engine::PhysicsSettings s;
+        s.pushOutOfFixedBodies = pushOut;
         s.restFreezeEnabled = freeze;
         s.coinContactsAnyTilt = anyTilt;
         s.threads = threads;
@@ -199,7 +203,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores };
+enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores, PushOut };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -212,6 +216,8 @@ const char* Name(Config c) {
             return "played";
         case Config::AllCores:
             return "allcores";
+        case Config::PushOut:
+            return "pushout";
         default:
             return "naive";
     }
@@ -257,6 +263,8 @@ void BM_Pusher(benchmark::State& state, Config config) {
                 sim = std::make_unique<NaiveSim>(start);
             } else if (config == Config::AllCores) {
                 sim = std::make_unique<EngineSim>(start, true, false, g_threads);
+            } else if (config == Config::PushOut) {
+                sim = std::make_unique<EngineSim>(start, true, false, 1, true);
             } else {
                 sim = std::make_unique<EngineSim>(start, config != Config::Settings,
                                                   config == Config::AnyTilt);
@@ -412,6 +420,7 @@ BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, played, Config::Played)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, allcores, Config::AllCores)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, pushout, Config::PushOut)->Apply(Sizes);
 
 }  // namespace
 

@@ -759,7 +759,7 @@ void PhysicsWorld::Step(float dt) {
 
     // 2. Simulate exactly one step of dt.
     im.world->stepSimulation(dt, 0, dt);
-    PushOutOfFixedBodies();
+    if (_settings.pushOutOfFixedBodies) PushOutOfFixedBodies();
 
     // 3. Poses back to the transforms; rest tracking.
     std::vector<PhysicsBody*> candidates;

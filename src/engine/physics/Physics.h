@@ -223,6 +223,11 @@ struct PhysicsSettings {
     // it on; on the game's table, with resting coins frozen, several times as many coins go over
     // the front under the same play (docs/scene-and-physics.md), so it stays off by default.
     bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
+    // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
+    // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
+    // plate's front face; on the game's table it sent about twice as many coins over the sides
+    // (five 30 s runs, docs/scene-and-physics.md), so it stays off until that is understood.
+    bool pushOutOfFixedBodies = false;
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.
     int threads = Physics::defaultThreads();

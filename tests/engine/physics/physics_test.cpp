@@ -506,9 +506,9 @@ TEST(Physics, AColumnAtRestFreezesTogetherFromTheBottomUp) {
     EXPECT_GE(frozenAt, 0) << "the whole column frozen before freezeTime";
 }
 
-// A coin found deep inside the table or the plate after a step (squeezed there by a pile the
-// solver could not push in time) is pushed out within a few steps, and the moving plate takes it
-// along.
+// With pushOutOfFixedBodies a coin found deep inside the table or the plate after a step
+// (squeezed there by a pile the solver could not push in time) is pushed out within a few steps,
+// and the moving plate takes it along.
 TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
     struct Case {
         const char* name;
@@ -524,6 +524,9 @@ TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Scene s;
+        engine::PhysicsSettings settings;
+        settings.pushOutOfFixedBodies = true;
+        s.SetPhysicsSettings(settings);
         s.Start();
         Box(s, "floor", {0, -0.5f, 0}, {20, 1, 20});
         GameObject& plate = Box(s, "plate", {0, 0.405f, -2.f}, {6, 0.8f, 3});  // face at z = -0.5
