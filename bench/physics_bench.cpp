@@ -19,7 +19,8 @@
 // after a rest phase with the plate stopped at the back and the pile left alone (nothing put
 // back) the settling time and the fastest coin over the table. Then freezes and thaws per step,
 // the most thawed in one step and the most awake in one frame. After the run one CSV row per
-// case is printed, then naive/engine and engine/allcores ratios.
+// case is printed (physics_pairs: our narrowphase calls per frame, and of them those a pair's
+// kept answer took, apart or touching), then naive/engine and engine/allcores ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
 // --seeds=K runs each case over K starting piles and pools the frames (piles of hundreds of coins
 // are chaotic: one pile's counts can be off by a factor of two). --trace prints awake, frozen,
