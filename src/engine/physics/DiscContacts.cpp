@@ -1037,9 +1037,10 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     enum class Memo : unsigned char { None, Apart, Touching };
 
     // Last step's answer where it still holds: a pair proven apart along a direction that still
-    // separates them (exact), or a pair whose bodies both stayed within a small drift of the
-    // poses of their last full answer (a resting pair: the manifold's points, fixed to the
-    // bodies, are measured again by refreshContactPoints).
+    // separates them (exact), or a pair whose bodies stayed where they were relative to each
+    // other since their last full answer, body 1 not turned either (a resting pair, or one
+    // carried along as a whole: the manifold's points, fixed to the bodies, are measured again
+    // by refreshContactPoints).
     bool Recall(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                 btScalar threshold, DiscContactCounts& counts) {
         if (_memo == Memo::Apart) {
