@@ -15,6 +15,7 @@
 #include "core/SVibrationManager.h"
 #include "engine/app/App.h"
 #include "engine/app/DemoTaps.h"
+#include "engine/app/PhysicsState.h"
 #include "engine/app/WindowHost.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/Haptics.h"
@@ -126,6 +127,11 @@ int main(int argc, char** argv) {
     cli.add_option("--physics-threads", physicsThreads,
                    "Threads for the physics contacts (1: one; default from the cores, at most 4)")
         ->check(WholeNumber(1, 64));
+    std::string coinContacts = "general";
+    cli.add_option("--coin-contacts", coinContacts,
+                   "Coin contacts: general (tilted coins and box sides through Bullet's general "
+                   "test, the default) or anytilt (ours for every coin pair and coin-box pair)")
+        ->check(CLI::IsMember({"anytilt", "general"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -153,6 +159,7 @@ int main(int argc, char** argv) {
 
     engine::Log::Init();
     engine::Physics::SetDefaultThreads(physicsThreads);
+    engine::Physics::SetDefaultCoinContactsAnyTilt(coinContacts == "anytilt");
     if (offline) engine::Reachability::SetDesktopReachable(false);
     {
         DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();
@@ -252,6 +259,7 @@ int main(int argc, char** argv) {
     app.AddCallback(
         engine::FramePhase::LateUpdate, [] { engine::SyncViewWithScene(); }, 1000);
     engine::InstallDemoTaps();
+    engine::InstallPhysicsState();
     engine::Automation::AddStateProvider("table", [] {
         nlohmann::json t = TableState();
         return t.is_null() ? engine::DemoTableState() : t;

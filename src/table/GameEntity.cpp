@@ -117,12 +117,24 @@ void GameEntity::OnTriggerEnter(engine::Collider& other) {
     OnEnterArea(other.gameObject().tag());
 }
 
+namespace {
+nlohmann::json g_leftCounts = nlohmann::json::object();
+}
+
+nlohmann::json GameEntity::LeftCounts() {
+    return g_leftCounts;
+}
+
 void GameEntity::OnEnterArea(const std::string& tag) {
     // Destruction waits for the frame's end: an item touching two volumes in one step, or
     // one already taken, must not pay again.
     if (isDisposed || gameObject().isDestroyed()) return;
     if (!MainScene::isInitValid || !MainScene::instance) return;
     if (!SPlayer::hasInstance() || !SPlayer::instance().isInitValid()) return;
+    if (tag == "ItemDestroyArea" || tag == "SlotArea" || tag == "ItemRewardArea") {
+        nlohmann::json& n = g_leftCounts[tag][ToString(_type)];
+        n = n.is_number() ? n.get<int>() + 1 : 1;
+    }
     if (tag == "ItemDestroyArea") {
         RemoveSelf();
         return;

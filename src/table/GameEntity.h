@@ -4,6 +4,7 @@
 // of the table's trigger volumes. MaterialConfig holds the looks per kind and value.
 #include <cstdint>
 #include <list>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "core/GameTypes.h"
@@ -74,6 +75,9 @@ class GameEntity : public engine::Behaviour {
 
     // What a volume of this tag does to the item; the driver's trigger callback calls this.
     void OnEnterArea(const std::string& tag);
+    // Items that left the table since the start, by volume tag and kind ({"ItemRewardArea":
+    // {"GoldCoin": n, ...}, ...}): what the scripted comparisons of physics settings count.
+    static nlohmann::json LeftCounts();
 
     void Awake() override;
     void Start() override;

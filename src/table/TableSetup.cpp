@@ -187,6 +187,7 @@ nlohmann::json TableState() {
         {"pendingCredits", scene->pendingCreditCount()},
         {"towerQueue", scene->spawnManager().towerQueue().size()},
         {"buildingTower", scene->spawnManager().isBuildingTower()},
+        {"left", GameEntity::LeftCounts()},
     };
     if (PusherHand* p = PusherHand::current()) {
         j["plate"] = {{"state", MoveStateName(p->moveState())},

@@ -139,6 +139,36 @@ def finish_tutorial(game, x=270, y=480):
     raise AssertionError("the tutorial did not finish")
 
 
+def close_popups(game):
+    """Closes the dialogs that came up by themselves (a rating request, a win, a mystery item
+    gone over the edge), as a player would; answers their names."""
+    return game.ok("closeDialog").get("closed", [])
+
+
+def play(game, seconds, every=1):
+    """Runs `seconds` of the table (at the driver's 1/60 s frames) closing pop-ups as they come
+    up, checked every `every` frames. A dialog holds the table while it is open, so a script that
+    only advances finds a paused table once an item has gone over the edge or a rating request
+    came up; which of them come up, and when, depends on the coins' paths. Answers the names of
+    the dialogs closed."""
+    frames = int(round(seconds * 60))
+    lines = []
+    for f in range(0, frames, every):
+        lines.append({"cmd": "closeDialog"})
+        lines.append({"cmd": "step", "frames": min(every, frames - f)})
+    closed = []
+    for i in range(0, len(lines), 200):  # in batches, so the pipe never fills
+        batch = lines[i:i + 200]
+        game.send_many(batch)
+        for sent in batch:
+            answer = game.answer()
+            if answer is None or answer.get("ok") is not True:
+                raise AssertionError("%r failed: %r; stderr:\n%s"
+                                     % (sent, answer, "".join(game.stderr[-20:])))
+            closed += answer.get("closed", [])
+    return closed
+
+
 def binary():
     if len(sys.argv) < 2:
         sys.exit("usage: %s path/to/brimquay" % sys.argv[0])

@@ -20,15 +20,27 @@ def test_reels_stop_on_the_drawn_symbols(exe):
         started = g.ok("slotEntry", result=-1)
         assert started["spinning"] is True, started
         targets = started["targets"]
-        g.ok("advance", seconds=4)
+        # The table plays on meanwhile: items it pushes over the edge bring up dialogs, closed
+        # as they come, and coins it pushes into the slot may queue further spins.
+        bqdriver.play(g, 4)
         reels = g.state()["reels"]
         assert reels["playing"] and all(r["spinning"] for r in reels["reels"]), reels
-        g.ok("advance", seconds=9)
-        state = g.state()
-        reels = state["reels"]
-        assert not reels["playing"], reels
+        for _ in range(90):
+            bqdriver.play(g, 0.1)
+            state = g.state()
+            reels = state["reels"]
+            if not reels["playing"]:
+                break
+        else:
+            raise AssertionError("the reels still spin 13 s after the spin began: %r" % reels)
         assert [r["shown"] for r in reels["reels"]] == targets, (reels, targets)
-        assert state["slot"]["isSpinning"] is False, state["slot"]
+        # The rules hear of the stop: the spin is over unless a coin queued the next one.
+        for _ in range(10):
+            slot = g.state()["slot"]
+            if not slot["isSpinning"] or slot["entityEnterSlotCount"] > 0:
+                break
+            bqdriver.play(g, 0.1)
+        assert slot["isSpinning"] is False or slot["entityEnterSlotCount"] > 0, slot
 
 
 def test_bucket_resumes_after_a_restart(exe):
@@ -38,9 +50,10 @@ def test_bucket_resumes_after_a_restart(exe):
             g.ok("advance", seconds=0.5)
             bqdriver.finish_tutorial(g)
             start = g.state()["reels"]["bucket"]["elapsed"]
-            g.ok("advance", seconds=7)
+            # The bucket runs with the table; a pop-up holds both for the frame it came up in.
+            closed = bqdriver.play(g, 7)
             before = g.state()["reels"]["bucket"]["elapsed"]
-            assert abs(before - start - 7) < 0.2, (start, before)
+            assert abs(before - start - 7) < 0.2 + len(closed) / 60.0, (start, before, closed)
             g.ok("quit")
         with bqdriver.Game(exe, *SCENE, data=data) as g:
             g.ok("step", frames=1)

@@ -12,12 +12,29 @@ def items(state):
     return state["table"]["itemList"]
 
 
+def gold_left(table):
+    """Gold coins gone from the table (over the front, the sides or into the slot) so far."""
+    return sum(by_kind.get("GoldCoin", 0) for by_kind in table["left"].values())
+
+
 def settle_taps(g, n, x0=150, dx=60):
+    # A rating request, a reward or an item gone over the edge may pop up and hold the table:
+    # closed before every tap, as a player would.
     for i in range(n):
+        bqdriver.close_popups(g)
         g.ok("tap", x=x0 + (i % 5) * dx, y=560 + (i % 3) * 40)
         g.ok("advance", seconds=0.25)
-        if i % 10 == 9:
-            g.ok("closeDialog")  # a rating request or a reward may pop up and pause the table
+
+
+def settle_credits(g, seconds=20):
+    """Plays on until no won coin is still flying to the balance (coins the plate pushes over
+    the edge meanwhile fly too), at most `seconds`; answers the last state."""
+    for _ in range(int(seconds * 2)):
+        s = g.state()
+        if s["table"]["pendingCredits"] == 0:
+            return s
+        bqdriver.play(g, 0.5, every=6)
+    return g.state()
 
 
 def test_taps_pay_exactly_what_the_balances_gain(exe):
@@ -30,8 +47,8 @@ def test_taps_pay_exactly_what_the_balances_gain(exe):
             gold0, cash0 = s0["reward"]["gold"], s0["reward"]["cash"]
             float0 = s0["reward"]["floatGold"]
             settle_taps(g, 200)
-            g.ok("advance", seconds=5)
-            s = g.state()
+            bqdriver.play(g, 5, every=6)
+            s = settle_credits(g)
             t = s["table"]
             assert t["taps"] > 50, t["taps"]
             assert t["pendingCredits"] == 0, t
@@ -57,34 +74,68 @@ def test_a_slot_win_builds_its_tower_and_the_coins_land(exe):
     with bqdriver.Game(exe, "--scene", "main") as g:
         g.ok("advance", seconds=0.5)
         bqdriver.finish_tutorial(g)
-        before = g.state()["table"]["onTable"]["GoldCoin"]
+        t0 = g.state()["table"]
+        before = t0["onTable"]["GoldCoin"] + gold_left(t0)
         # Reward id 7 is the gold tower.
         spin = g.ok("slotSpin", id=7)
         assert spin["started"] and spin["result"]["rewardType"] == 10, spin
         for _ in range(40):
-            g.ok("advance", seconds=0.5)
+            bqdriver.play(g, 0.5)
             if not g.state()["slot"]["isSpinning"]:
                 break
         else:
             g.ok("slotFinish")
         built = False
         for _ in range(40):
-            g.ok("advance", seconds=0.5)
+            bqdriver.play(g, 0.5)
             t = g.state()["table"]
             if t["buildingTower"]:
                 built = True
             elif built:
                 break
         assert built, "no tower was built"
-        g.ok("advance", seconds=3)
+        bqdriver.play(g, 3)
         s = g.state()
         t = s["table"]
-        assert t["onTable"]["GoldCoin"] >= before + 40, (before, t["onTable"])
+        # Counted with the coins the plate pushed off meanwhile.
+        assert t["onTable"]["GoldCoin"] + gold_left(t) >= before + 40, (before, t["onTable"],
+                                                                        t["left"])
         assert t["inTower"] == 0 and t["towerQueue"] == 0
-        # Every coin came down onto the table (none left hanging or under it).
-        ys = [i["pos"][1] for i in items(s) if i["kind"] == "GoldCoin"]
+        # Every coin over the table came down onto it (none left hanging or under it); coins
+        # past its edges are falling off.
+        ys = [i["pos"][1] for i in items(s) if i["kind"] == "GoldCoin"
+              and abs(i["pos"][0]) < 3.0 and -5.1 < i["pos"][2] < 4.9]
         assert all(-0.2 < y < 1.5 for y in ys), sorted(ys)[:3] + sorted(ys)[-3:]
         assert t["plate"]["running"] == 1, t["plate"]
+
+
+def test_coin_contacts_switch_and_what_left_the_table(exe):
+    """--coin-contacts picks the path for every coin (anytilt: Bullet's general test never runs
+    for one), and every item that leaves the table passes one of its volumes: over the front
+    (paid), over the sides or into the slot."""
+    for mode, anytilt in (("general", False), ("anytilt", True)):
+        with bqdriver.Game(exe, "--scene", "main", "--coin-contacts", mode) as g:
+            g.ok("step", frames=1)
+            items0 = g.state()["table"]["items"]
+            g.ok("advance", seconds=0.5)
+            bqdriver.finish_tutorial(g)
+            settle_taps(g, 20)
+            bqdriver.play(g, 3, every=6)
+            t = g.state()["table"]
+            p = g.state()["physics"]
+            assert p["coinContactsAnyTilt"] is anytilt, p
+            assert p["steps"] > 200 and p["ourPairs"] > 0, p
+            assert (p["generalPairs"] == 0) is anytilt, (mode, p)
+            left = t["left"]
+            assert set(left) <= {"ItemRewardArea", "ItemDestroyArea", "SlotArea"}, left
+            gone = sum(sum(by_kind.values()) for by_kind in left.values())
+            assert gone > 0, left
+            if not anytilt:
+                # Each tap drops one coin. With anytilt the plate's first push throws a dozen
+                # coins of the first-run table past the front tray, and they vanish unpaid
+                # (docs/scene-and-physics.md, "On the game's table"): one reason it stays off.
+                assert items0 + t["taps"] == t["items"] + gone, (items0, t["taps"], t["items"],
+                                                                 left)
 
 
 def snapshot(s):
@@ -158,6 +209,7 @@ def test_a_killed_game_loses_at_most_the_last_second(exe):
 
 if __name__ == "__main__":
     bqdriver.run([test_taps_pay_exactly_what_the_balances_gain,
+                  test_coin_contacts_switch_and_what_left_the_table,
                   test_a_slot_win_builds_its_tower_and_the_coins_land,
                   test_quitting_and_starting_again_restores_the_table,
                   test_a_killed_game_loses_at_most_the_last_second])

@@ -54,6 +54,11 @@ void DrawTree(Renderer& r, const Scene& scene) {
         }
     });
 }
+bool SameView(const ViewCamera& a, const ViewCamera& b) {
+    return a.position == b.position && a.rotation == b.rotation && a.fovY == b.fovY &&
+           a.nearPlane == b.nearPlane && a.farPlane == b.farPlane && a.width == b.width &&
+           a.height == b.height;
+}
 }  // namespace
 
 void SyncViewWithScene() {
@@ -78,6 +83,14 @@ void SyncViewWithScene() {
         light.groundAmbient = l->ambient * glm::vec3(0.85f, 0.75f, 0.7f);
     }
     // Shadows cover what the camera sees of the table plane (y = 0), at most 30 units out.
+    // The camera rarely moves: the four rays only when the view (or the light's last
+    // bounds) changed since they were cast.
+    static ViewCamera castFrom;
+    static glm::vec3 castCenter{0.f};
+    static float castRadius = -1.f;
+    if (castRadius >= 0.f && SameView(castFrom, view) && light.shadowCenter == castCenter &&
+        light.shadowRadius == castRadius)
+        return;
     glm::vec3 lo(1e9f), hi(-1e9f);
     const float corners[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
     for (const auto& c : corners) {
@@ -90,6 +103,9 @@ void SyncViewWithScene() {
     }
     light.shadowCenter = (lo + hi) * 0.5f;
     light.shadowRadius = std::clamp(glm::length(hi - lo) * 0.5f, 2.f, 30.f);
+    castFrom = view;
+    castCenter = light.shadowCenter;
+    castRadius = light.shadowRadius;
 }
 
 void DrawScene(Renderer& r) {

@@ -47,10 +47,15 @@ class Physics {
     // Thread count that new PhysicsSettings start with (1 unless the program sets it).
     static int defaultThreads() { return s_defaultThreads; }
     static void SetDefaultThreads(int n) { s_defaultThreads = n; }
+    // Whether new PhysicsSettings start with coinContactsAnyTilt (off unless the program turns
+    // it on: the game's --coin-contacts).
+    static bool defaultCoinContactsAnyTilt() { return s_defaultCoinContactsAnyTilt; }
+    static void SetDefaultCoinContactsAnyTilt(bool on) { s_defaultCoinContactsAnyTilt = on; }
 
   private:
     static inline bool s_autoSimulation = true;
     static inline int s_defaultThreads = 1;
+    static inline bool s_defaultCoinContactsAnyTilt = false;
 };
 
 enum class ColliderShape { Box, Sphere, Cylinder, ConvexHull };
@@ -215,9 +220,9 @@ struct PhysicsSettings {
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
     // general convex test never runs for a coin. Off: tilted coins and coins against a box's
     // side go through Bullet's general test. The benchmark table and the feel tests hold with
-    // it on; on the game's table it sends a mystery item over the edge early in the scripted
-    // e2e runs (see docs/scene-and-physics.md), so it stays off until that table is measured.
-    bool coinContactsAnyTilt = false;
+    // it on; on the game's table, with resting coins frozen, several times as many coins go over
+    // the front under the same play (docs/scene-and-physics.md), so it stays off by default.
+    bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.
     int threads = Physics::defaultThreads();

@@ -7,10 +7,6 @@
 
 namespace engine {
 
-Transform& Component::transform() const {
-    return _owner->transform();
-}
-
 void Component::SetEnabled(bool on) {
     if (_enabled == on) return;
     _enabled = on;

@@ -67,9 +67,11 @@ class Behaviour : public Component {
     virtual void Start() {}
     virtual void OnEnable() {}
     virtual void OnDisable() {}
-    virtual void Update() {}
-    virtual void FixedUpdate() {}
-    virtual void LateUpdate() {}
+    // The defaults mark the behaviour so the scene stops calling a hook it does not use (most
+    // items only watch Update): an override must not call them.
+    virtual void Update() { _unusedHooks |= kNoUpdate; }
+    virtual void FixedUpdate() { _unusedHooks |= kNoFixedUpdate; }
+    virtual void LateUpdate() { _unusedHooks |= kNoLateUpdate; }
     virtual void OnTriggerEnter(Collider& other) {}
     virtual void OnTriggerExit(Collider& other) {}
     virtual void OnDestroy() {}
@@ -89,6 +91,8 @@ class Behaviour : public Component {
     bool _started = false;
     bool _startQueued = false;
     int _slot = -1;  // index in the scene's list of live behaviours
+    enum : unsigned char { kNoUpdate = 1, kNoFixedUpdate = 2, kNoLateUpdate = 4 };
+    unsigned char _unusedHooks = 0;
 };
 
 class GameObject {
@@ -202,5 +206,10 @@ class GameObject {
     std::vector<std::unique_ptr<Component>> _components;
     std::vector<std::unique_ptr<GameObject>> _children;  // same order as _transform._children
 };
+
+// Inline: physics and every behaviour read it per body and per frame.
+inline Transform& Component::transform() const {
+    return _owner->transform();
+}
 
 }  // namespace engine

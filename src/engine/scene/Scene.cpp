@@ -286,13 +286,13 @@ void Scene::RunPendingStarts() {
 }
 
 template <class Fn>
-void Scene::ForLive(Fn&& fn) {
+void Scene::ForLive(unsigned char unused, Fn&& fn) {
     Compact();
     ++_iterating;
     size_t n = _behaviours.size();
     for (size_t i = 0; i < n; ++i) {
         Behaviour* b = _behaviours[i];
-        if (b && b->_live && b->_started) fn(b);
+        if (b && b->_live && b->_started && !(b->_unusedHooks & unused)) fn(b);
     }
     --_iterating;
     Compact();
@@ -301,7 +301,7 @@ void Scene::ForLive(Fn&& fn) {
 void Scene::Update(float dt) {
     if (!_started) return;
     RunPendingStarts();
-    ForLive([](Behaviour* b) { b->Update(); });
+    ForLive(Behaviour::kNoUpdate, [](Behaviour* b) { b->Update(); });
 }
 
 void Scene::FixedUpdate(float dt) {
@@ -320,7 +320,7 @@ void Scene::FixedUpdate(float dt) {
 void Scene::RunFixedStep(float step, bool force) {
     if (!_started) return;
     RunPendingStarts();
-    ForLive([](Behaviour* b) { b->FixedUpdate(); });
+    ForLive(Behaviour::kNoFixedUpdate, [](Behaviour* b) { b->FixedUpdate(); });
     if (_physics && (force || Physics::autoSimulation())) {
         _physics->Step(step);
         DeliverTriggerEvents();
@@ -357,7 +357,7 @@ void Scene::DeliverTriggerEvents() {
 
 void Scene::LateUpdate(float dt) {
     if (!_started) return;
-    ForLive([](Behaviour* b) { b->LateUpdate(); });
+    ForLive(Behaviour::kNoLateUpdate, [](Behaviour* b) { b->LateUpdate(); });
 }
 
 }  // namespace engine

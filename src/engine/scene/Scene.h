@@ -93,7 +93,7 @@ class Scene {
     void RunPendingStarts();
     void Compact();
     template <class Fn>
-    void ForLive(Fn&& fn);
+    void ForLive(unsigned char unused, Fn&& fn);
     void DestroyNow(GameObject* obj);
     void DeliverTriggerEvents();
 

@@ -40,6 +40,7 @@ glm::vec3 QuatToEuler(const glm::quat& q) {
 
 void Transform::MarkDirty() {
     ++_worldVersion;
+    _inverseStale = true;
     if (_dirty) {
         // Children were marked when this one first went stale; still bump their versions so
         // mirrors of their pose notice every change.
@@ -73,6 +74,14 @@ void Transform::Recompute() const {
 const glm::mat4& Transform::localToWorldMatrix() const {
     if (_dirty) Recompute();
     return _world;
+}
+
+const glm::mat4& Transform::worldToLocalMatrix() const {
+    if (_inverseStale) {
+        _worldInverse = glm::inverse(localToWorldMatrix());
+        _inverseStale = false;
+    }
+    return _worldInverse;
 }
 
 void Transform::SetLocalPosition(const glm::vec3& p) {
@@ -157,7 +166,7 @@ glm::vec3 Transform::TransformPoint(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::InverseTransformPoint(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(world, 1.f));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 1.f));
 }
 
 glm::vec3 Transform::TransformDirection(const glm::vec3& local) const {
@@ -173,7 +182,7 @@ glm::vec3 Transform::TransformVector(const glm::vec3& local) const {
 }
 
 glm::vec3 Transform::InverseTransformVector(const glm::vec3& world) const {
-    return glm::vec3(glm::inverse(localToWorldMatrix()) * glm::vec4(world, 0.f));
+    return glm::vec3(worldToLocalMatrix() * glm::vec4(world, 0.f));
 }
 
 void Transform::Rotate(const glm::vec3& eulerDegrees) {

@@ -43,7 +43,8 @@ class Transform {
     glm::vec3 lossyScale() const;
 
     const glm::mat4& localToWorldMatrix() const;
-    glm::mat4 worldToLocalMatrix() const { return glm::inverse(localToWorldMatrix()); }
+    // Cached like the world matrix: every child that physics moves asks its parent for it.
+    const glm::mat4& worldToLocalMatrix() const;
     glm::mat4 localMatrix() const;
 
     glm::vec3 TransformPoint(const glm::vec3& local) const;
@@ -93,7 +94,9 @@ class Transform {
     glm::vec3 _localScale{1.f};
     mutable glm::mat4 _world{1.f};
     mutable glm::quat _worldRotation{1.f, 0.f, 0.f, 0.f};
+    mutable glm::mat4 _worldInverse{1.f};
     mutable bool _dirty = false;
+    mutable bool _inverseStale = false;
     uint64_t _worldVersion = 1;
 };
 

@@ -385,6 +385,10 @@ void TweenManager::Update(float scaledDt, float unscaledDt) {
         float dt = t->_update == TweenUpdate::Unscaled ? unscaledDt : scaledDt;
         t->Advance(dt * t->_timeScale);
     }
+    // Most frames finish nothing: no new list then.
+    if (std::none_of(list.begin(), list.end(),
+                     [](const TweenPtr& t) { return t->_dead || t->_inSequence; }))
+        return;
     // Finished tweens may hold the last reference to a UI object whose destructor kills its
     // tweens: let them go only after the list is consistent again.
     std::vector<TweenPtr> alive;

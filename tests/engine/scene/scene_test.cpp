@@ -63,6 +63,38 @@ TEST_F(SceneTest, LifecycleHooksRunInOrder) {
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnEnable"}));
 }
 
+TEST_F(SceneTest, HooksABehaviourDoesNotOverrideAreSkippedAndTheOthersStillRun) {
+    // Each watches one hook only; the scene stops calling the defaults after the first frame.
+    struct OnlyUpdate : Behaviour {
+        void Update() override { g_log.push_back(gameObject().name() + ".Update"); }
+    };
+    struct OnlyFixed : Behaviour {
+        void FixedUpdate() override { g_log.push_back(gameObject().name() + ".FixedUpdate"); }
+    };
+    struct OnlyLate : Behaviour {
+        void LateUpdate() override { g_log.push_back(gameObject().name() + ".LateUpdate"); }
+    };
+    Scene s;
+    s.CreateGameObject("u").AddComponent<OnlyUpdate>();
+    s.CreateGameObject("f").AddComponent<OnlyFixed>();
+    GameObject& l = s.CreateGameObject("l");
+    l.AddComponent<OnlyLate>();
+    s.Start();
+    const std::vector<std::string> frame = {"u.Update", "f.FixedUpdate", "l.LateUpdate"};
+    for (int i = 0; i < 3; ++i) {
+        g_log.clear();
+        Frame(s);
+        EXPECT_EQ(g_log, frame) << "frame " << i;
+    }
+    // Leaving and coming back keeps the hooks it does use.
+    l.SetActive(false);
+    Frame(s);
+    l.SetActive(true);
+    g_log.clear();
+    Frame(s);
+    EXPECT_EQ(g_log, frame);
+}
+
 TEST_F(SceneTest, DisabledBehaviourAwakesButDoesNotStartUntilEnabled) {
     Scene s;
     s.Start();

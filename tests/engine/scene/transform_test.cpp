@@ -73,6 +73,38 @@ TEST(Transform, SetWorldPoseUnderScaledRotatedParent) {
     ExpectNear(parent.transform().TransformPoint(local), {4, 5, 6});
 }
 
+TEST(Transform, InversePoseFollowsEveryChangeOfTheParentChain) {
+    // The inverse world matrix is cached: each kind of change must drop it.
+    Scene s;
+    GameObject& top = s.CreateGameObject("top");
+    GameObject& mid = s.CreateGameObject("mid", &top.transform());
+    GameObject& leaf = s.CreateGameObject("leaf", &mid.transform());
+    const glm::vec3 world(4, 5, 6);
+    auto check = [&](const char* what) {
+        SCOPED_TRACE(what);
+        leaf.transform().SetPosition(world);
+        ExpectNear(leaf.transform().position(), world);
+        ExpectNear(mid.transform().TransformPoint(mid.transform().InverseTransformPoint(world)),
+                   world);
+        ExpectNear(
+            glm::vec3(glm::inverse(mid.transform().localToWorldMatrix()) * glm::vec4(world, 1.f)),
+            mid.transform().InverseTransformPoint(world));
+    };
+    check("identity");
+    top.transform().SetLocalPosition({1, 2, 3});
+    check("grandparent moved");
+    top.transform().SetLocalEulerAngles({0, 90, 0});
+    check("grandparent turned");
+    mid.transform().SetLocalScale({2, 2, 2});
+    check("parent scaled");
+    mid.transform().SetPositionAndRotation({-1, 0, 2}, EulerToQuat({30, 0, 10}));
+    check("parent placed");
+    GameObject& other = s.CreateGameObject("other");
+    other.transform().SetLocalPosition({10, 0, 0});
+    mid.transform().SetParent(&other.transform(), false);
+    check("parent reparented");
+}
+
 TEST(Transform, ReparentKeepsWorldPoseOrLocalValues) {
     Scene s;
     GameObject& a = s.CreateGameObject("a");

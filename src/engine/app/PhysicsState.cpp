@@ -1,0 +1,92 @@
+#include "engine/app/PhysicsState.h"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/app/App.h"
+#include "engine/automation/Automation.h"
+#include "engine/physics/Physics.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/SceneLoader.h"
+
+namespace engine {
+namespace {
+
+struct Totals {
+    const Scene* scene = nullptr;
+    long steps = 0;
+    double stepMs = 0, broadphaseMs = 0, ourMs = 0, generalMs = 0, solverMs = 0, otherMs = 0;
+    double worstMs = 0;
+    long ourPairs = 0, generalPairs = 0;
+    long freezes = 0, thaws = 0, unjammed = 0;
+    double lastMs = -1;  // the last counted step's time: a frame without a step repeats it
+};
+
+Totals g_totals;
+
+double StepMs(const PhysicsStats& s) {
+    return s.broadphaseMs + s.ourContactsMs + s.generalContactsMs + s.solverMs + s.otherMs;
+}
+
+// After the frame's fixed steps. With one fixed step a frame (the game's 1/60 s under
+// --fixed-dt) every step is counted; with more only the last one's figures are seen.
+void Accumulate() {
+    Scene* scene = SceneManager::instance().activeScene();
+    if (!scene) return;
+    if (scene != g_totals.scene) g_totals = Totals{scene};
+    if (!scene->hasPhysics()) return;
+    PhysicsStats s = scene->physics().stats();
+    double ms = StepMs(s);
+    // A paused frame runs no step and leaves the last one's figures (timings never repeat).
+    if (ms == g_totals.lastMs) return;
+    g_totals.lastMs = ms;
+    ++g_totals.steps;
+    g_totals.stepMs += ms;
+    g_totals.broadphaseMs += s.broadphaseMs;
+    g_totals.ourMs += s.ourContactsMs;
+    g_totals.generalMs += s.generalContactsMs;
+    g_totals.solverMs += s.solverMs;
+    g_totals.otherMs += s.otherMs;
+    if (ms > g_totals.worstMs) g_totals.worstMs = ms;
+    g_totals.ourPairs += s.ourPairs;
+    g_totals.generalPairs += s.generalPairs;
+    g_totals.freezes += s.freezes;
+    g_totals.thaws += s.thaws;
+    g_totals.unjammed += s.unjammed;
+}
+
+nlohmann::json State() {
+    Scene* scene = SceneManager::instance().activeScene();
+    if (!scene || !scene->hasPhysics()) return nullptr;
+    PhysicsStats s = scene->physics().stats();
+    const Totals& t = scene == g_totals.scene ? g_totals : Totals{};
+    return {{"coinContactsAnyTilt", scene->physics().settings().coinContactsAnyTilt},
+            {"awake", s.awake},
+            {"frozen", s.frozen},
+            {"bodies", s.bodies},
+            {"lastStepMs", StepMs(s)},
+            {"steps", t.steps},
+            {"stepMs", t.stepMs},
+            {"worstStepMs", t.worstMs},
+            {"broadphaseMs", t.broadphaseMs},
+            {"ourContactsMs", t.ourMs},
+            {"generalContactsMs", t.generalMs},
+            {"solverMs", t.solverMs},
+            {"otherMs", t.otherMs},
+            {"ourPairs", t.ourPairs},
+            {"generalPairs", t.generalPairs},
+            {"freezes", t.freezes},
+            {"thaws", t.thaws},
+            {"unjammed", t.unjammed}};
+}
+
+}  // namespace
+
+void InstallPhysicsState() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    App::instance().AddCallback(FramePhase::Physics, Accumulate, 1000);
+    Automation::AddStateProvider("physics", State);
+}
+
+}  // namespace engine
