@@ -11,9 +11,9 @@ at both ends. --seed N (default 7) is the game's seed; the other arguments go to
 --coin-contacts general for the old contact path or --physics-threads 1.
 
 A second row describes the play, for comparing physics settings on the game's table: items that
-left per simulated minute over the front (paid), over the sides (lost) and into the slot, coins
-and other items apart; gold and cash paid; the pile's mean and top height (coins on the table,
-sampled every tap); the physics step's mean and worst ms, our and Bullet's general contact calls
+left per simulated minute over the front (paid), over the sides (lost), into the slot and thrown
+clear of every volume (lost), coins and other items apart; gold and cash paid; the pile's mean
+and top height (coins on the table, sampled every tap); the physics step's mean and worst ms, our and Bullet's general contact calls
 per step, awake and frozen bodies (sampled), thaws per second and bodies unjammed.
 """
 import os
@@ -24,7 +24,8 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import bqdriver  # noqa: E402
 
 COINS = ("GoldCoin", "GreenCoin")
-AREAS = (("front", "ItemRewardArea"), ("sides", "ItemDestroyArea"), ("slot", "SlotArea"))
+AREAS = (("front", "ItemRewardArea"), ("sides", "ItemDestroyArea"), ("slot", "SlotArea"),
+         ("fell", "Fell"))
 
 
 def on_table(g):
@@ -134,15 +135,15 @@ def main():
     ours = (phys.get("ourPairs", 0) - phys0.get("ourPairs", 0)) / steps if steps else 0
     mean = lambda v: sum(v) / len(v) if v else 0.0  # noqa: E731
     print("play,anytilt,front_coins_min,front_items_min,side_coins_min,side_items_min,"
-          "slot_coins_min,slot_items_min,gold_paid,cash_paid,mean_height,top_height,step_ms,"
+          "slot_coins_min,slot_items_min,fell_min,gold_paid,cash_paid,mean_height,top_height,step_ms,"
           "worst_step_ms,our_calls,general_calls,awake,frozen,thaws_per_s,unjammed,dialogs")
     thaws = (phys.get("thaws", 0) - phys0.get("thaws", 0)) / sim
     unjammed = phys.get("unjammed", 0) - phys0.get("unjammed", 0)
-    print("play,%s,%.0f,%.1f,%.0f,%.1f,%.0f,%.1f,%d,%d,%.3f,%.3f,%.3f,%.2f,%.0f,%.0f,%.0f,%.0f,%.1f,%d,"
+    print("play,%s,%.0f,%.1f,%.0f,%.1f,%.0f,%.1f,%.1f,%d,%d,%.3f,%.3f,%.3f,%.2f,%.0f,%.0f,%.0f,%.0f,%.1f,%d,"
           "%s"
           % (phys.get("coinContactsAnyTilt", "?"), gone["front"][0], gone["front"][1],
              gone["sides"][0], gone["sides"][1], gone["slot"][0], gone["slot"][1],
-             st["table"]["creditedGold"] - paid0[0], st["table"]["creditedCash"] - paid0[1],
+             sum(gone["fell"]), st["table"]["creditedGold"] - paid0[0], st["table"]["creditedCash"] - paid0[1],
              mean([h[0] for h in heights]), mean([h[1] for h in heights]), step_ms,
              phys.get("worstStepMs", 0), ours, general, mean(awake), mean(frozen), thaws, unjammed,
              " ".join("%s:%d" % kv for kv in sorted(dialogs.items())) or "-"))

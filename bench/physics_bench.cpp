@@ -22,7 +22,8 @@
 // back; it starts once the plate has finished its cycle and is back) the settling time and the
 // fastest coin over the table. Then freezes and thaws per step,
 // the most thawed in one step and the most awake in one frame. After the run one CSV row per
-// case is printed, then naive/engine and engine/allcores ratios.
+// case is printed (physics_pairs: our narrowphase calls per frame, and of them those a pair's
+// kept answer took, apart or touching), then naive/engine and engine/allcores ratios.
 // --benchmark_min_time below 0.5 runs a short smoke version (a few simulated seconds).
 // --seeds=K runs each case over K starting piles and pools the frames (piles of hundreds of coins
 // are chaotic: one pile's counts can be off by a factor of two). --trace prints awake, frozen,
@@ -229,6 +230,8 @@ struct Result {
     double broadphase = 0, ours = 0, general = 0, solver = 0, other = 0;
     double generalPairs = 0;   // general convex calls per frame
     double parallelPairs = 0;  // coin pairs per frame answered on the threads
+    // Our narrowphase calls per frame, and those answered by the pair's last answer.
+    double ourPairs = 0, keptApart = 0, keptTouching = 0;
     // After the run the plate stops at the back: seconds until no coin on the table moves
     // faster than 0.5 units/s (-1: not within the rest phase), and the fastest coin at its end.
     double settleS = -1, restSpeed = 0;
@@ -362,6 +365,9 @@ void BM_Pusher(benchmark::State& state, Config config) {
                 split.otherMs += st.otherMs;
                 split.generalPairs += st.generalPairs;
                 split.parallelPairs += st.parallelPairs;
+                split.ourPairs += st.ourPairs;
+                split.keptApartPairs += st.keptApartPairs;
+                split.keptTouchingPairs += st.keptTouchingPairs;
                 r.freezes += st.freezes;
                 r.thaws += st.thaws;
                 r.maxThaws = std::max(r.maxThaws, static_cast<double>(st.thaws));
@@ -392,6 +398,9 @@ void BM_Pusher(benchmark::State& state, Config config) {
         r.other = split.otherMs / frameCount;
         r.generalPairs = split.generalPairs / frameCount;
         r.parallelPairs = split.parallelPairs / frameCount;
+        r.ourPairs = split.ourPairs / frameCount;
+        r.keptApart = split.keptApartPairs / frameCount;
+        r.keptTouching = split.keptTouchingPairs / frameCount;
         r.freezes /= frameCount;
         r.thaws /= frameCount;
         // Every frame counts for tunnels, the untimed start and the rest phase too.
@@ -469,6 +478,12 @@ int main(int argc, char** argv) {
         std::printf("physics_split,%d,%s,%.3f,%.3f,%.3f,%.3f,%.3f,%.0f,%.0f\n", key.first,
                     Name(static_cast<Config>(key.second)), r.broadphase, r.ours, r.general,
                     r.solver, r.other, r.generalPairs, r.parallelPairs);
+    }
+    std::printf("physics_pairs,coins,config,our_calls_per_frame,kept_apart,kept_touching\n");
+    for (const auto& [key, r] : g_results) {
+        if (key.second == static_cast<int>(Config::Naive)) continue;
+        std::printf("physics_pairs,%d,%s,%.0f,%.0f,%.0f\n", key.first,
+                    Name(static_cast<Config>(key.second)), r.ourPairs, r.keptApart, r.keptTouching);
     }
     std::printf("physics_rest,coins,config,freezes_per_step,thaws_per_step,max_thaws,max_awake\n");
     for (const auto& [key, r] : g_results) {

@@ -110,7 +110,11 @@ void GameEntity::RemoveSelf() {
 }
 
 void GameEntity::Update() {
-    if (transform().localPosition().y < -10.f) RemoveSelf();
+    if (!isDisposed && transform().localPosition().y < -10.f) {
+        // Thrown clear of the cabinet past every volume: lost, and counted so.
+        CountLeft("Fell");
+        RemoveSelf();
+    }
 }
 
 void GameEntity::OnTriggerEnter(engine::Collider& other) {
@@ -119,6 +123,11 @@ void GameEntity::OnTriggerEnter(engine::Collider& other) {
 
 namespace {
 nlohmann::json g_leftCounts = nlohmann::json::object();
+}
+
+void GameEntity::CountLeft(const std::string& how) const {
+    nlohmann::json& n = g_leftCounts[how][ToString(_type)];
+    n = n.is_number() ? n.get<int>() + 1 : 1;
 }
 
 nlohmann::json GameEntity::LeftCounts() {
@@ -131,10 +140,7 @@ void GameEntity::OnEnterArea(const std::string& tag) {
     if (isDisposed || gameObject().isDestroyed()) return;
     if (!MainScene::isInitValid || !MainScene::instance) return;
     if (!SPlayer::hasInstance() || !SPlayer::instance().isInitValid()) return;
-    if (tag == "ItemDestroyArea" || tag == "SlotArea" || tag == "ItemRewardArea") {
-        nlohmann::json& n = g_leftCounts[tag][ToString(_type)];
-        n = n.is_number() ? n.get<int>() + 1 : 1;
-    }
+    if (tag == "ItemDestroyArea" || tag == "SlotArea" || tag == "ItemRewardArea") CountLeft(tag);
     if (tag == "ItemDestroyArea") {
         RemoveSelf();
         return;

@@ -76,7 +76,8 @@ class GameEntity : public engine::Behaviour {
     // What a volume of this tag does to the item; the driver's trigger callback calls this.
     void OnEnterArea(const std::string& tag);
     // Items that left the table since the start, by volume tag and kind ({"ItemRewardArea":
-    // {"GoldCoin": n, ...}, ...}): what the scripted comparisons of physics settings count.
+    // {"GoldCoin": n, ...}, ...}; "Fell": thrown clear of every volume): what the scripted
+    // comparisons of physics settings count.
     static nlohmann::json LeftCounts();
 
     void Awake() override;
@@ -98,6 +99,8 @@ class GameEntity : public engine::Behaviour {
     bool inTower = false;
 
   private:
+    void CountLeft(const std::string& how) const;
+
     EntityType _type = EntityType::GoldCoin;
     engine::RigidBody* _rigidBody = nullptr;
     engine::MeshRenderer* _renderer = nullptr;

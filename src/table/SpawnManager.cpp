@@ -163,6 +163,8 @@ void FirstPlayCoinSpawn::Spawn() {
             v = big ? 50 : 10;
         }
         glm::vec3 c, e;
+        // The bundle lies on the carpet's middle, over both layers.
+        glm::vec3 bundleOn = transform().position();
         auto* r = gameObject().GetComponent<engine::MeshRenderer>();
         if (r && RendererBounds(&gameObject(), &c, &e)) {
             glm::vec3 w = config->coinSizeWorld() + glm::vec3(0.0000001f);
@@ -179,11 +181,18 @@ void FirstPlayCoinSpawn::Spawn() {
                     }
                 }
             }
+            bundleOn = {c.x, corner.y + 2.f * w.y, c.z};
         }
         if (!SPlayer::auditModeSwitch() && SPlayer::gameSdkData().big_bundle_switch &&
             config->bundleDollar15 && scene->sceneRoot()) {
-            // Registers itself when it first becomes active.
-            scene->gameObject().scene()->Instantiate(*config->bundleDollar15, scene->sceneRoot());
+            // Registers itself when it first becomes active. Its prefab has no place of its
+            // own: at the table's origin it stood half sunk into the felt among the coins.
+            engine::GameObject& bundle = scene->gameObject().scene()->Instantiate(
+                *config->bundleDollar15, scene->sceneRoot());
+            glm::vec3 bc, be;
+            if (RendererBounds(&bundle, &bc, &be))
+                bundle.transform().SetPosition(bundleOn + glm::vec3(0.f, be.y + 0.01f, 0.f) +
+                                               bundle.transform().position() - bc);
         }
         game.hadFinishFirstPlayCoin(true);
     }

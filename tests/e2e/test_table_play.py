@@ -127,15 +127,16 @@ def test_coin_contacts_switch_and_what_left_the_table(exe):
             assert p["steps"] > 200 and p["ourPairs"] > 0, p
             assert (p["generalPairs"] == 0) is anytilt, (mode, p)
             left = t["left"]
-            assert set(left) <= {"ItemRewardArea", "ItemDestroyArea", "SlotArea"}, left
+            assert set(left) <= {"ItemRewardArea", "ItemDestroyArea", "SlotArea", "Fell"}, left
+            # Thrown clear of every volume (over a side's rim): rare, and only ever a few.
+            assert sum(left.get("Fell", {}).values()) <= (2 if anytilt else 0), left
             gone = sum(sum(by_kind.values()) for by_kind in left.values())
             assert gone > 0, left
-            if not anytilt:
-                # Each tap drops one coin. With anytilt the plate's first push throws a dozen
-                # coins of the first-run table past the front tray, and they vanish unpaid
-                # (docs/scene-and-physics.md, "On the game's table"): one reason it stays off.
-                assert items0 + t["taps"] == t["items"] + gone, (items0, t["taps"], t["items"],
-                                                                 left)
+            # Each tap drops one coin, and every item that goes is counted: with anytilt the
+            # plate's first push throws coins of the first-run table over the front at 4-5
+            # units/s, which once flew past the front volume and vanished unpaid.
+            assert items0 + t["taps"] == t["items"] + gone, (mode, items0, t["taps"], t["items"],
+                                                             left)
 
 
 def snapshot(s):

@@ -324,3 +324,26 @@ TEST_F(SpawnTest, RaisedWallsComeBackWhereTheirRiseWasAndFinishIt) {
 }
 
 }  // namespace
+
+TEST_F(SpawnTest, TheFirstTableLaysTwoLayersOfCoinsWithTheBundleLyingOnThem) {
+    SPlayer::gameSdkData().big_bundle_switch = true;
+    LoadTable(true);  // half a second: laid down and settled, before the plate's first push
+    EXPECT_EQ(Count(EntityType::GreenCoin), 72);
+    GameEntity* bundle = nullptr;
+    for (GameEntity* e : MainScene::instance->entities()) {
+        if (e->entityType() == EntityType::BundleDollar) bundle = e;
+    }
+    ASSERT_NE(bundle, nullptr);
+    glm::vec3 b = bundle->transform().position();
+    // On the carpet's middle, above the coins it covers, not sunk into the felt among them.
+    EXPECT_NEAR(b.x, 0.f, 0.05f);
+    EXPECT_NEAR(b.z, -1.6f, 0.05f);
+    int under = 0;
+    for (GameEntity* e : MainScene::instance->entities()) {
+        glm::vec3 p = e->transform().position();
+        if (e == bundle || std::abs(p.x - b.x) > 0.7f || std::abs(p.z - b.z) > 0.5f) continue;
+        ++under;
+        EXPECT_LT(p.y, b.y - 0.15f) << p.x << ", " << p.z;
+    }
+    EXPECT_GE(under, 4);
+}

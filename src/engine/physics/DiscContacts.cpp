@@ -4,6 +4,7 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <LinearMath/btPoolAllocator.h>
 #include <chrono>
 #include <cmath>
 #include <typeinfo>
@@ -11,13 +12,19 @@
 namespace engine {
 
 namespace {
-
 // Marks a point already handed to the manifold.
 constexpr btScalar kUsed = 1e30f;
 // Faces within about 18 degrees of each other count as lying flat.
 constexpr btScalar kFlatCos = 0.95f;
 // Rims of discs within about 2.5 degrees of parallel are treated as upright bands.
 constexpr btScalar kParallelCos = 0.999f;
+// Projections of a closest-point search started from last step's closest point: as close to the
+// answer as 16 from the centre (on the pairs of a 600-coin pile, the gap along the result agreed
+// within 0.1 mm in 95 % of the pairs, and was better or worse by over 1 mm in 1 % each).
+constexpr int kWarmIterations = 8;
+// A pair whose bodies stayed this close to where they were relative to each other keeps the
+// manifold's points (units, radians).
+constexpr btScalar kStillMove = 1e-4f, kStillTurn = 1e-4f;
 
 bool IsDisc(const btCollisionShape* s) {
     if (s->getShapeType() != CYLINDER_SHAPE_PROXYTYPE) return false;
@@ -126,10 +133,10 @@ btVector3 Support(const Cyl& k, const btVector3& u) {
 // both projections are exact). Returns false when the sets overlap.
 template <class ProjA, class ProjB>
 bool ClosestPoints(const ProjA& projA, const ProjB& projB, const btVector3& start, btVector3* onA,
-                   btVector3* onB) {
+                   btVector3* onB, int iterations) {
     btVector3 y = projB(start);
     btVector3 x = projA(y);
-    for (int i = 0; i < 16; ++i) {
+    for (int it = 0; it < iterations; ++it) {
         btVector3 y2 = projB(x);
         btVector3 x2 = projA(y2);
         btScalar moved = (x2 - x).length2() + (y2 - y).length2();
@@ -148,6 +155,41 @@ btVector3 SupportBox(const BoxW& b, const btVector3& u) {
         p += b.ax[i] * (u.dot(b.ax[i]) >= 0 ? b.he[i] : -b.he[i]);
     return p;
 }
+
+// One body of a pair: a coin or a box.
+struct Solid {
+    bool coin;
+    Cyl k;
+    BoxW b;
+};
+
+Solid SolidOf(const btCollisionObjectWrapper* w, bool coin) {
+    Solid s;
+    s.coin = coin;
+    if (coin)
+        s.k = CylOf(w);
+    else
+        s.b = BoxOf(w);
+    return s;
+}
+
+btVector3 SupportOf(const Solid& s, const btVector3& u) {
+    return s.coin ? Support(s.k, u) : SupportBox(s.b, u);
+}
+
+// Gap between body 0 and body 1 along u (unit, from body 1 towards body 0): a lower bound of
+// their distance.
+btScalar PairGap(const Solid& s0, const Solid& s1, const btVector3& u) {
+    return (SupportOf(s0, -u) - SupportOf(s1, u)).dot(u);
+}
+
+// Where a pair's closest-point search starts its projections: last step's closest point, next to
+// this step's for a pair that moved a little (the centre the first time).
+struct WarmStart {
+    btVector3 p;
+    bool has = false;
+    int Iterations() const { return has ? kWarmIterations : 16; }
+};
 
 // Contacts of one pair before they go into the manifold: normal from the other body towards
 // the coin, the point on the other body, signed distance.
@@ -240,34 +282,51 @@ void Emit(Contacts* out, bool coinIsBody0, const btVector3& n, const Points& pts
     }
 }
 
-// Where the line o + t dir (dir unit) runs through the solid cylinder: false when it misses.
-bool RayCyl(const Cyl& k, const btVector3& o, const btVector3& dir, btScalar* t0, btScalar* t1) {
-    btVector3 v = o - k.c;
-    btScalar oa = v.dot(k.a), da = dir.dot(k.a);
-    btScalar lo = -1e30f, hi = 1e30f;
-    if (std::abs(da) < 1e-9f) {
-        if (std::abs(oa) > k.h) return false;
-    } else {
-        btScalar ta = (-k.h - oa) / da, tb = (k.h - oa) / da;
-        lo = std::min(ta, tb);
-        hi = std::max(ta, tb);
+// Lines along one unit direction through a solid cylinder: where the line from o runs through it
+// (false when it misses). What does not depend on o is worked out once for all of a rim's points.
+class CylRays {
+  public:
+    CylRays(const Cyl& k, const btVector3& dir) : _k(k) {
+        _da = dir.dot(k.a);
+        if (std::abs(_da) >= 1e-9f) _invDa = 1 / _da;
+        _e = dir - k.a * _da;
+        _qa = _e.length2();
+        if (_qa >= 1e-12f) _inv2qa = 1 / (2 * _qa);
     }
-    btVector3 w = v - k.a * oa, e = dir - k.a * da;
-    btScalar qa = e.length2(), qb = 2 * w.dot(e), qc = w.length2() - k.r * k.r;
-    if (qa < 1e-12f) {
-        if (qc > 0) return false;
-    } else {
-        btScalar disc = qb * qb - 4 * qa * qc;
-        if (disc < 0) return false;
-        btScalar sq = std::sqrt(disc);
-        lo = std::max(lo, (-qb - sq) / (2 * qa));
-        hi = std::min(hi, (-qb + sq) / (2 * qa));
+    bool Through(const btVector3& o, btScalar* t0, btScalar* t1) const {
+        btVector3 v = o - _k.c;
+        btScalar oa = v.dot(_k.a);
+        btScalar lo = -1e30f, hi = 1e30f;
+        if (std::abs(_da) < 1e-9f) {
+            if (std::abs(oa) > _k.h) return false;
+        } else {
+            btScalar ta = (-_k.h - oa) * _invDa, tb = (_k.h - oa) * _invDa;
+            lo = std::min(ta, tb);
+            hi = std::max(ta, tb);
+        }
+        btVector3 w = v - _k.a * oa;
+        btScalar qc = w.length2() - _k.r * _k.r;
+        if (_qa < 1e-12f) {
+            if (qc > 0) return false;
+        } else {
+            btScalar qb = 2 * w.dot(_e);
+            btScalar disc = qb * qb - 4 * _qa * qc;
+            if (disc < 0) return false;
+            btScalar sq = std::sqrt(disc);
+            lo = std::max(lo, (-qb - sq) * _inv2qa);
+            hi = std::min(hi, (-qb + sq) * _inv2qa);
+        }
+        if (lo > hi) return false;
+        *t0 = lo;
+        *t1 = hi;
+        return true;
     }
-    if (lo > hi) return false;
-    *t0 = lo;
-    *t1 = hi;
-    return true;
-}
+
+  private:
+    const Cyl& _k;
+    btVector3 _e;
+    btScalar _da, _invDa = 0, _qa, _inv2qa = 0;
+};
 
 // Twelve points on each rim of `k`, the first of each rim farthest along `toward`.
 template <class F>
@@ -290,25 +349,38 @@ void RimPoints(const Cyl& k, const btVector3& toward, const F& f) {
     }
 }
 
-// Where the line o + t dir (dir unit) runs through the box: false when it misses.
-bool RayBox(const BoxW& b, const btVector3& o, const btVector3& dir, btScalar* t0, btScalar* t1) {
-    btScalar lo = -1e30f, hi = 1e30f;
-    btVector3 v = o - b.c;
-    for (int i = 0; i < 3; ++i) {
-        btScalar oa = v.dot(b.ax[i]), da = dir.dot(b.ax[i]);
-        if (std::abs(da) < 1e-9f) {
-            if (std::abs(oa) > b.he[i]) return false;
-            continue;
+// Lines along one unit direction through a box, as CylRays.
+class BoxRays {
+  public:
+    BoxRays(const BoxW& b, const btVector3& dir) : _b(b) {
+        for (int i = 0; i < 3; ++i) {
+            _da[i] = dir.dot(b.ax[i]);
+            _invDa[i] = std::abs(_da[i]) < 1e-9f ? 0 : 1 / _da[i];
         }
-        btScalar ta = (-b.he[i] - oa) / da, tb = (b.he[i] - oa) / da;
-        lo = std::max(lo, std::min(ta, tb));
-        hi = std::min(hi, std::max(ta, tb));
     }
-    if (lo > hi) return false;
-    *t0 = lo;
-    *t1 = hi;
-    return true;
-}
+    bool Through(const btVector3& o, btScalar* t0, btScalar* t1) const {
+        btScalar lo = -1e30f, hi = 1e30f;
+        btVector3 v = o - _b.c;
+        for (int i = 0; i < 3; ++i) {
+            btScalar oa = v.dot(_b.ax[i]);
+            if (std::abs(_da[i]) < 1e-9f) {
+                if (std::abs(oa) > _b.he[i]) return false;
+                continue;
+            }
+            btScalar ta = (-_b.he[i] - oa) * _invDa[i], tb = (_b.he[i] - oa) * _invDa[i];
+            lo = std::max(lo, std::min(ta, tb));
+            hi = std::min(hi, std::max(ta, tb));
+        }
+        if (lo > hi) return false;
+        *t0 = lo;
+        *t1 = hi;
+        return true;
+    }
+
+  private:
+    const BoxW& _b;
+    btScalar _da[3], _invDa[3];
+};
 
 // A coin against a box at any tilt, on the same lines as two coins: the direction of least
 // overlap (or largest gap) among the box's axes, the coin's axis, the line from the box's
@@ -317,17 +389,23 @@ bool RayBox(const BoxW& b, const btVector3& o, const btVector3& dir, btScalar* t
 // points measured along it through the box, and the box's corners and the parts of its edges
 // inside the coin's radius measured through the coin.
 void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btScalar threshold,
-             const btVector3* lastNormal) {
+             const btVector3* lastNormal, btVector3* apart, WarmStart* warm) {
     btVector3 d = k.c - b.c;
     // Apart along a face axis or the coin's axis: nothing to do (most pairs).
     btScalar boxExt = 0;
     for (int i = 0; i < 3; ++i) {
         btScalar c = std::abs(k.a.dot(b.ax[i]));
         btScalar ext = k.r * std::sqrt(std::max(btScalar(0), 1 - c * c)) + k.h * c;
-        if (std::abs(d.dot(b.ax[i])) - b.he[i] - ext > threshold) return;
+        if (std::abs(d.dot(b.ax[i])) - b.he[i] - ext > threshold) {
+            *apart = d.dot(b.ax[i]) >= 0 ? b.ax[i] : -b.ax[i];
+            return;
+        }
         boxExt += b.he[i] * c;
     }
-    if (std::abs(d.dot(k.a)) - k.h - boxExt > threshold) return;
+    if (std::abs(d.dot(k.a)) - k.h - boxExt > threshold) {
+        *apart = d.dot(k.a) >= 0 ? k.a : -k.a;
+        return;
+    }
 
     btScalar dist = -1e30f;
     btVector3 n(0, 1, 0);
@@ -348,11 +426,27 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btSca
         consider(b.ax[i]);
         if (dist > before) face = i;
     }
+    btScalar faceDist = dist;
     consider(k.a);
     consider(k.c - ProjectBox(b, k.c));
     if (lastNormal) consider(*lastNormal);
-    if (dist > threshold) return;
-    if (dist < 0) {
+    if (dist > threshold) {
+        *apart = n;
+        return;
+    }
+    // The coin's nearest point over the face of least overlap, farther inside the face's edges
+    // than the overlap is deep: that face's normal is the answer (as for a coin on a coin's
+    // face), and neither the edge directions nor the closest points have anything to add.
+    bool onFace = false;
+    if (dist == faceDist) {
+        btVector3 v = Support(k, -n) - b.c;
+        btScalar margin = std::max(btScalar(0), -dist) + 2e-3f;
+        onFace = true;
+        for (int j = 0; j < 3; ++j) {
+            if (j != face && std::abs(v.dot(b.ax[j])) > b.he[j] - margin) onFace = false;
+        }
+    }
+    if (dist < 0 && !onFace) {
         // Sunk over an edge of the nearest face: directions between that face's normal and the
         // neighbouring face's, every 9 degrees.
         btVector3 m = b.ax[face] * (d.dot(b.ax[face]) >= 0 ? btScalar(1) : btScalar(-1));
@@ -394,6 +488,7 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btSca
         }
     }
     for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
+        if (onFace) break;
         btScalar e = shrink * k.h;
         if (e == 0 && dist < -0.1f * k.h) continue;  // the overlap is sure: the cores decide
         Cyl k2{k.c, k.a, k.r - e, k.h - e};
@@ -403,29 +498,36 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btSca
         auto pc = [&](const btVector3& x) { return ProjectCyl(k2, x); };
         auto pb = [&](const btVector3& x) { return ProjectBox(b2, x); };
         btVector3 onCoin, onBox;
-        if (!ClosestPoints(pc, pb, k.c, &onCoin, &onBox)) continue;
+        if (!ClosestPoints(pc, pb, warm->has ? warm->p : k.c, &onCoin, &onBox, warm->Iterations()))
+            continue;
         btVector3 u = (onCoin - onBox).normalized();
         if ((Support(k2, -u) - SupportBox(b2, u)).dot(u) <= 0) continue;
+        *warm = {onCoin, true};
         consider(onCoin - onBox);
         break;
     }
-    if (dist > threshold) return;
+    if (dist > threshold) {
+        *apart = n;
+        return;
+    }
 
     Points pts;
     btScalar best = 1e30f;
     // A point's gap along n is at least its height above the deepest point plus dist.
     btScalar lowCoin = Support(k, -n).dot(n), highBox = SupportBox(b, n).dot(n);
+    BoxRays intoBox(b, -n);
+    CylRays intoCoin(k, n);
     RimPoints(k, -n, [&](const btVector3& p) {
         btScalar t0, t1;
         if (p.dot(n) - lowCoin + dist > threshold) return;
-        if (!RayBox(b, p, -n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        if (!intoBox.Through(p, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
         pts.Add(p - n * t0, t0);
         best = std::min(best, t0);
     });
     auto fromBox = [&](const btVector3& p) {
         btScalar t0, t1;
         if (highBox - p.dot(n) + dist > threshold) return;
-        if (!RayCyl(k, p, n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        if (!intoCoin.Through(p, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
         pts.Add(p, t0);
         best = std::min(best, t0);
     };
@@ -471,7 +573,7 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btSca
 // the axis of least penetration among the coins' axes, the line between the centres and the
 // lateral directions. Each coin's rim points facing the other then make the contact patch.
 void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
-              const btVector3* lastNormal) {
+              const btVector3* lastNormal, btVector3* apart, WarmStart* warm) {
     btVector3 d = A.c - B.c;  // from B to A
     // The gap along a direction is a lower bound of the distance (the largest over all
     // directions is the distance, or minus the depth of least overlap). The coins' axes, the
@@ -488,7 +590,8 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
     if (lastNormal) cand[nc++] = *lastNormal;
     btScalar dist = -1e30f;
     btVector3 n(0, 1, 0);
-    auto consider = [&](const btVector3& c, bool orient) {
+    int face = -1;  // the best is a coin's axis: 0 A's, 1 B's
+    auto consider = [&](const btVector3& c, bool orient, int axis) {
         btScalar l = c.length2();
         if (l < 1e-14f) return;
         btVector3 u = c / std::sqrt(l);
@@ -497,11 +600,28 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
         if (gap > dist) {
             dist = gap;
             n = u;
+            face = axis;
         }
     };
     for (int i = 0; i < nc; ++i)
-        consider(cand[i], true);
-    if (dist > threshold) return;
+        consider(cand[i], true, i < 2 ? i : -1);
+    if (dist > threshold) {
+        *apart = n;
+        return;
+    }
+    // The nearest point of one coin over the other's face, farther inside its rim than the
+    // overlap is deep: that face's normal is the answer (the distance while apart, as the point
+    // lies straight over the face; the least overlap while pushing it out sideways would take
+    // longer), and the closest-point search has nothing to add.
+    bool onFace = false;
+    if (face >= 0) {
+        const Cyl& f = face == 0 ? A : B;
+        btVector3 s = face == 0 ? Support(B, n) : Support(A, -n);
+        btVector3 v = s - f.c;
+        btScalar lat2 = (v - f.a * v.dot(f.a)).length2();
+        btScalar in = f.r - std::max(btScalar(0), -dist) - 2e-3f;
+        onFace = in > 0 && lat2 < in * in;
+    }
     // Near or touching: the line between the closest points, exact for coins apart (both
     // projections are exact). Overlapping sets make the projections creep together, so a result
     // counts as such only when that line separates the two; for shallow overlaps the same line
@@ -509,17 +629,25 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
     // coins). The last attempt's line is a candidate either way.
     btVector3 onA(0, 0, 0), onB(0, 0, 0);
     for (btScalar shrink : {0.f, 0.1f, 0.5f}) {
+        if (onFace) break;
         btScalar e = shrink * std::min(A.h, B.h);
         if (e == 0 && dist < -0.1f * std::min(A.h, B.h)) continue;  // the cores decide
         Cyl a2{A.c, A.a, A.r - e, A.h - e}, b2{B.c, B.a, B.r - e, B.h - e};
         auto pa2 = [&](const btVector3& x) { return ProjectCyl(a2, x); };
         auto pb2 = [&](const btVector3& x) { return ProjectCyl(b2, x); };
-        if (!ClosestPoints(pa2, pb2, B.c, &onA, &onB)) continue;
+        if (!ClosestPoints(pa2, pb2, warm->has ? warm->p : B.c, &onA, &onB, warm->Iterations()))
+            continue;
         btVector3 u = (onA - onB).normalized();
-        if ((Support(a2, -u) - Support(b2, u)).dot(u) > 0) break;
+        if ((Support(a2, -u) - Support(b2, u)).dot(u) > 0) {
+            *warm = {onB, true};
+            break;
+        }
     }
-    consider(onA - onB, false);
-    if (dist > threshold) return;
+    if (!onFace) consider(onA - onB, false, -1);
+    if (dist > threshold) {
+        *apart = n;
+        return;
+    }
     // Points of both rims, each measured along n through the other coin: a point inside it
     // takes the depth it must travel along n to leave it, one outside the gap along n before
     // it meets it. Twelve points a rim find the patch of a face, of a rim on a face and,
@@ -528,17 +656,18 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
     btScalar best = 1e30f;
     // A point's gap along n is at least its height above the deepest point plus dist.
     btScalar lowA = Support(A, -n).dot(n), highB = Support(B, n).dot(n);
+    CylRays intoB(B, -n), intoA(A, n);
     auto fromA = [&](const btVector3& p) {
         btScalar t0, t1;
         if (p.dot(n) - lowA + dist > threshold) return;
-        if (!RayCyl(B, p, -n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        if (!intoB.Through(p, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
         pts.Add(p - n * t0, t0);
         best = std::min(best, t0);
     };
     auto fromB = [&](const btVector3& p) {
         btScalar t0, t1;
         if (highB - p.dot(n) + dist > threshold) return;
-        if (!RayCyl(A, p, n, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
+        if (!intoA.Through(p, &t0, &t1) || t1 <= 0 || t0 > threshold) return;
         pts.Add(p, t0);
         best = std::min(best, t0);
     };
@@ -559,7 +688,7 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
 // Two discs (A = body 0, B = body 1) face to face. Returns false when the configuration is not
 // one this handles.
 bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper* wb, Contacts* out,
-              btScalar threshold, bool exactTilt) {
+              btScalar threshold, bool exactTilt, btVector3* apart) {
     auto* sa = static_cast<const btCylinderShape*>(wa->getCollisionShape());
     auto* sb = static_cast<const btCylinderShape*>(wb->getCollisionShape());
     btVector3 ha = sa->getHalfExtentsWithMargin(), hb = sb->getHalfExtentsWithMargin();
@@ -575,11 +704,16 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
     btScalar dl = d.length();
     if (dl > 1e-4f * ra) {
         btVector3 u = d / dl;
-        if (GapAlong(u, d, axA, ra, ta, axB, rb, tb) > threshold) return true;
+        if (GapAlong(u, d, axA, ra, ta, axB, rb, tb) > threshold) {
+            *apart = -u;
+            return true;
+        }
         btVector3 l = d - axA * d.dot(axA);
         btScalar ll = l.length();
-        if (ll > 1e-4f * ra && GapAlong(l / ll, d, axA, ra, ta, axB, rb, tb) > threshold)
+        if (ll > 1e-4f * ra && GapAlong(l / ll, d, axA, ra, ta, axB, rb, tb) > threshold) {
+            *apart = -l / ll;
             return true;
+        }
     }
     // Faces a few degrees apart already meet rim first: our exact routine takes those when
     // it may.
@@ -593,7 +727,10 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
         if (delta >= ra + rb && std::abs(h) < ta + tb) {
             btVector3 e = lat / delta;
             btScalar gap = delta - ra - rb;
-            if (gap > threshold) return true;
+            if (gap > threshold) {
+                *apart = -e;
+                return true;
+            }
             btScalar lo = std::max(-ta, h - tb), hi = std::min(ta, h + tb);
             btVector3 rim = xa.getOrigin() + e * (delta - rb);
             out->addContactPoint(-e, rim + axA * lo, gap);
@@ -614,6 +751,7 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
     if (sidePen <= 0) return false;       // side by side: rims, if anything
     if (sidePen < facePen) return false;  // rims pressed together, not faces
     if (-facePen > threshold + 0.2f * rb) {
+        *apart = -n;
         return true;  // well apart along the axis: no contact
     }
     btVector3 e, f;
@@ -665,7 +803,8 @@ bool DiscDisc(const btCollisionObjectWrapper* wa, const btCollisionObjectWrapper
 // A disc lying on a face of a box. `wholeFace`: only a disc lying wholly within the face (other
 // cases return false).
 bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper* wx,
-             bool discIsBody0, Contacts* out, btScalar threshold, bool wholeFace) {
+             bool discIsBody0, Contacts* out, btScalar threshold, bool wholeFace,
+             btVector3* apart) {
     auto* sd = static_cast<const btCylinderShape*>(wd->getCollisionShape());
     auto* sx = static_cast<const btBoxShape*>(wx->getCollisionShape());
     btVector3 hd = sd->getHalfExtentsWithMargin();
@@ -698,7 +837,10 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
         if (lat > hx[j] + r) return false;            // beside the box
         if (hx[j] + r - lat < facePen) return false;  // against a side face
     }
-    if (-facePen > threshold + 0.2f * r) return true;
+    if (-facePen > threshold + 0.2f * r) {
+        *apart = m;
+        return true;
+    }
     btVector3 nd = ax.dot(m) < 0 ? ax : -ax;  // disc face normal towards the box
     btVector3 bottom = xd.getOrigin() + nd * th;
     // Over an edge of the face the patch is not the disc's: the contact is along the edge.
@@ -735,6 +877,7 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
         }
     }
     // Hanging over an edge of the box: the general test finds the edge contact.
+    if (added == 0 && -facePen > threshold) *apart = m;
     return added > 0 || -facePen > threshold;
 }
 
@@ -770,33 +913,53 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         const btCollisionShape* s0 = w0->getCollisionShape();
         const btCollisionShape* s1 = w1->getCollisionShape();
         out->setPersistentManifold(_manifold);
+        if (s0 != _shape0 || s1 != _shape1) {
+            _shape0 = s0;
+            _shape1 = s1;
+            _disc0 = IsDisc(s0);
+            _disc1 = IsDisc(s1);
+            _memo = Memo::None;
+        }
         btScalar threshold = _manifold->getContactBreakingThreshold();
         Contacts found;
         bool handled = false;
-        bool d0 = IsDisc(s0), d1 = IsDisc(s1);
+        bool d0 = _disc0, d1 = _disc1;
+        bool box0 = s0->getShapeType() == BOX_SHAPE_PROXYTYPE;
+        bool box1 = s1->getShapeType() == BOX_SHAPE_PROXYTYPE;
+        if (!(d0 && d1) && !(d0 && box1) && !(d1 && box0)) return false;
+        if (_anyTilt && Recall(w0, w1, threshold, counts)) {
+            ++counts.ours;
+            out->refreshContactPoints();
+            return true;
+        }
+        btVector3 apart(0, 0, 0);
         if (d0 && d1) {
-            handled = DiscDisc(w0, w1, &found, threshold, _anyTilt);
+            handled = DiscDisc(w0, w1, &found, threshold, _anyTilt, &apart);
             if (!handled && _anyTilt) {
                 btVector3 last;
                 bool hasLast = _manifold->getNumContacts() > 0;
                 if (hasLast) last = _manifold->getContactPoint(0).m_normalWorldOnB;
-                CoinCoin(CylOf(w0), CylOf(w1), &found, threshold, hasLast ? &last : nullptr);
+                CoinCoin(CylOf(w0), CylOf(w1), &found, threshold, hasLast ? &last : nullptr, &apart,
+                         &_warm);
                 handled = true;
             }
-        } else if (d0 && s1->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        } else if (d0) {
             // A coin lying on a face keeps the face routine's fixed patch.
-            handled = DiscBox(w0, w1, true, &found, threshold, _anyTilt);
+            handled = DiscBox(w0, w1, true, &found, threshold, _anyTilt, &apart);
             if (!handled && _anyTilt) {
-                CoinBox(CylOf(w0), BoxOf(w1), true, &found, threshold, Last(true));
+                CoinBox(CylOf(w0), BoxOf(w1), true, &found, threshold, Last(true), &apart, &_warm);
                 handled = true;
             }
-        } else if (d1 && s0->getShapeType() == BOX_SHAPE_PROXYTYPE) {
-            handled = DiscBox(w1, w0, false, &found, threshold, _anyTilt);
+        } else {
+            handled = DiscBox(w1, w0, false, &found, threshold, _anyTilt, &apart);
             if (!handled && _anyTilt) {
-                CoinBox(CylOf(w1), BoxOf(w0), false, &found, threshold, Last(false));
+                CoinBox(CylOf(w1), BoxOf(w0), false, &found, threshold, Last(false), &apart,
+                        &_warm);
                 handled = true;
             }
+            apart = -apart;  // the routines give it from the box towards the coin
         }
+        if (handled && _anyTilt) Remember(w0, w1, found.count, apart, threshold);
         if (!handled) return false;
         ++counts.ours;
         if (_anyTilt) {
@@ -855,15 +1018,90 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         btCollisionAlgorithmCreateFunc* general = nullptr;
         DiscContactCounts* counts = nullptr;
         bool anyTilt = false;
+        int poolElement = 0;  // the dispatcher's pool holds algorithms up to this size
         btCollisionAlgorithm* CreateCollisionAlgorithm(
             btCollisionAlgorithmConstructionInfo& ci, const btCollisionObjectWrapper* w0,
             const btCollisionObjectWrapper* w1) override {
-            void* mem = ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(DiscAlgorithm));
+            // Ours carries the pair's memory and may not fit the pool; the dispatcher frees
+            // either kind (it checks whether a pointer is the pool's).
+            void* mem = static_cast<int>(sizeof(DiscAlgorithm)) <= poolElement
+                            ? ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(DiscAlgorithm))
+                            : btAlignedAlloc(sizeof(DiscAlgorithm), 16);
             return new (mem) DiscAlgorithm(ci, w0, w1, general, counts, anyTilt);
         }
     };
 
   private:
+    // This pair's memory of its last answer. It lives in the pair's own algorithm, which one
+    // thread at a time processes, so the answers do not depend on the thread count.
+    enum class Memo : unsigned char { None, Apart, Touching };
+
+    // Last step's answer where it still holds: a pair proven apart along a direction that still
+    // separates them (exact), or a pair whose bodies stayed where they were relative to each
+    // other since their last full answer, body 1 not turned either (a resting pair, or one
+    // carried along as a whole: the manifold's points, fixed to the bodies, are measured again
+    // by refreshContactPoints).
+    bool Recall(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                btScalar threshold, DiscContactCounts& counts) {
+        if (_memo == Memo::Apart) {
+            if (PairGap(SolidOf(w0, _disc0), SolidOf(w1, _disc1), _apart) > threshold) {
+                ++counts.keptApart;
+                return true;
+            }
+            _memo = Memo::None;
+        } else if (_memo == Memo::Touching) {
+            const btTransform& x0 = w0->getWorldTransform();
+            const btTransform& x1 = w1->getWorldTransform();
+            if (_manifold->getNumContacts() > 0 && Near(_turn1, x1.getBasis()) &&
+                Near(_rel, x0.inverseTimes(x1))) {
+                ++counts.keptTouching;
+                return true;
+            }
+            _memo = Memo::None;
+        }
+        return false;
+    }
+
+    void Remember(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
+                  int points, const btVector3& apart, btScalar threshold) {
+        _memo = Memo::None;
+        if (points > 0) {
+            _memo = Memo::Touching;
+            const btTransform& x0 = w0->getWorldTransform();
+            const btTransform& x1 = w1->getWorldTransform();
+            _rel = x0.inverseTimes(x1);
+            _turn1 = x1.getBasis();
+        } else if (apart.length2() > 0.5f &&
+                   PairGap(SolidOf(w0, _disc0), SolidOf(w1, _disc1), apart) > threshold) {
+            _memo = Memo::Apart;
+            _apart = apart;
+        }
+    }
+
+    static bool Near(const btMatrix3x3& was, const btMatrix3x3& now) {
+        for (int i = 0; i < 2; ++i) {
+            if ((now.getColumn(i) - was.getColumn(i)).length2() > kStillTurn * kStillTurn)
+                return false;
+        }
+        return true;
+    }
+    static bool Near(const btTransform& was, const btTransform& now) {
+        return (now.getOrigin() - was.getOrigin()).length2() <= kStillMove * kStillMove &&
+               Near(was.getBasis(), now.getBasis());
+    }
+
+    WarmStart _warm;
+
+    Memo _memo = Memo::None;
+    btVector3 _apart;  // Apart: from body 1 towards body 0
+    // Touching: body 1 in body 0's frame at the last full answer, and body 1's turn (the
+    // manifold's normals are in world space).
+    btTransform _rel;
+    btMatrix3x3 _turn1;
+    const btCollisionShape* _shape0 = nullptr;
+    const btCollisionShape* _shape1 = nullptr;
+    bool _disc0 = false, _disc1 = false;
+
     // Last step's normal from the box towards the coin, if any.
     const btVector3* Last(bool coinIsBody0) {
         if (_manifold->getNumContacts() == 0) return nullptr;
@@ -904,6 +1142,8 @@ void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c) {
     f.counts.ours += c.ours;
     f.counts.general += c.general;
     f.counts.generalMs += c.generalMs;
+    f.counts.keptApart += c.keptApart;
+    f.counts.keptTouching += c.keptTouching;
 }
 
 bool IsDiscAlgorithm(const btCollisionAlgorithm* a) {
@@ -931,6 +1171,8 @@ std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
     std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> f(new DiscContactFuncs);
     f->cylCyl.anyTilt = f->cylBox.anyTilt = f->boxCyl.anyTilt = anyTilt;
     f->cylCyl.counts = f->cylBox.counts = f->boxCyl.counts = &f->counts;
+    f->cylCyl.poolElement = f->cylBox.poolElement = f->boxCyl.poolElement =
+        config.getCollisionAlgorithmPool()->getElementSize();
     f->cylCyl.general =
         config.getCollisionAlgorithmCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE);
     f->cylBox.general =

@@ -30,6 +30,9 @@ std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
 struct DiscContactCounts {
     int ours = 0, general = 0;
     double generalMs = 0;
+    // Of `ours`: answered by last step's answer (proven apart along the same direction, or
+    // both bodies still where they were).
+    int keptApart = 0, keptTouching = 0;
 };
 DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
 void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c);

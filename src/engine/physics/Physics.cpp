@@ -903,6 +903,8 @@ void PhysicsWorld::Step(float dt) {
         std::max(0.0, MsSince(stepStart) - st.broadphaseMs - im.world->narrowphaseMs - st.solverMs);
     st.ourPairs = counts.ours;
     st.generalPairs = counts.general;
+    st.keptApartPairs = counts.keptApart;
+    st.keptTouchingPairs = counts.keptTouching;
     st.parallelPairs = im.parallel ? im.parallel->parallelPairs() : 0;
 }
 

@@ -248,6 +248,9 @@ struct PhysicsStats {
     double broadphaseMs = 0, ourContactsMs = 0, generalContactsMs = 0, solverMs = 0, otherMs = 0;
     int ourPairs = 0, generalPairs = 0;  // narrowphase calls of the last step
     int parallelPairs = 0;               // of ourPairs, those answered on the job pool
+    // Of ourPairs, those answered by the pair's last answer: proven apart along the same
+    // direction, or both bodies still where they were (coinContactsAnyTilt).
+    int keptApartPairs = 0, keptTouchingPairs = 0;
 };
 
 struct TriggerEvent {

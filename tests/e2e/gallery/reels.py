@@ -10,12 +10,14 @@ def shots(gallery):
         game.ok("slotEntry", result=6)  # an item falls into the slot: the bucket sparkles
         game.ok("advance", seconds=0.3)
         gallery.shoot(game, "entry")
-        game.ok("advance", seconds=3.0)
+        # Pop-ups (an item gone over the edge, a rating request) hold the reels: closed as
+        # they come, as a player would.
+        bqdriver.play(game, 3.0, every=6)
         gallery.shoot(game, "spin")
         for _ in range(40):
             if not game.state()["reels"]["playing"]:
                 break
-            game.ok("advance", seconds=0.5)
+            bqdriver.play(game, 0.5, every=6)
         assert not game.state()["reels"]["playing"], game.state()["reels"]
         # A rating request or a mystery prize may have come up meanwhile: the shot is of the
         # reels, so any pop-up is closed as a player would.

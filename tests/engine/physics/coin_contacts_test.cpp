@@ -274,4 +274,128 @@ TEST(CoinContacts, PairsAgreeWithTheGeneralTest) {
     }
 }
 
+// A pair's algorithm keeps its last answer: apart along a direction that still separates, or the
+// manifold's points while the two bodies stay where they were relative to each other. Over a
+// path of poses the kept algorithm must answer as a fresh one does.
+struct KeptPair {
+    PairCheck& pc;
+    btCollisionShape* sb;
+    btCollisionObject a, b;
+    btCollisionAlgorithm* alg = nullptr;
+    KeptPair(PairCheck& check, btCollisionShape* other, const btTransform& ta,
+             const btTransform& tb)
+        : pc(check), sb(other) {
+        a.setCollisionShape(&pc.coin);
+        b.setCollisionShape(sb);
+        Place(ta, tb);
+        btCollisionObjectWrapper w0(nullptr, &pc.coin, &a, ta, -1, -1),
+            w1(nullptr, sb, &b, tb, -1, -1);
+        alg = pc.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+    }
+    ~KeptPair() {
+        alg->~btCollisionAlgorithm();
+        pc.dispatcher.freeCollisionAlgorithm(alg);
+    }
+    void Place(const btTransform& ta, const btTransform& tb) {
+        a.setWorldTransform(ta);
+        b.setWorldTransform(tb);
+    }
+    PairCheck::Answer Step(const btTransform& ta, const btTransform& tb) {
+        Place(ta, tb);
+        btCollisionObjectWrapper w0(nullptr, &pc.coin, &a, ta, -1, -1),
+            w1(nullptr, sb, &b, tb, -1, -1);
+        btManifoldResult res(&w0, &w1);
+        btDispatcherInfo info;
+        alg->processCollision(&w0, &w1, info, &res);
+        btManifoldArray arr;
+        alg->getAllContactManifolds(arr);
+        PairCheck::Answer r;
+        for (int m = 0; m < arr.size(); ++m) {
+            for (int k = 0; k < arr[m]->getNumContacts(); ++k) {
+                const btManifoldPoint& p = arr[m]->getContactPoint(k);
+                ++r.points;
+                r.depth = std::min(r.depth, p.getDistance());
+            }
+        }
+        return r;
+    }
+};
+
+TEST(CoinContacts, AKeptAnswerMatchesAFreshOne) {
+    struct Path {
+        const char* name;
+        bool boxB;
+        btVector3 ca, aa, cb, ab;
+        btVector3 stepA, stepB;  // moved by this much each step
+        float tiltA;             // and body 0's axis turned by this much (radians) each step
+        float tolerance = 1.5e-3f;
+    };
+    const Path paths[] = {
+        // Apart at first, then touching, then overlapping.
+        {"a tilted coin coming down onto another",
+         false,
+         {0.2f, 0.45f, 0},
+         {0.3f, 1, 0},
+         {0, 0.06f, 0},
+         {0, 1, 0},
+         {0, -0.004f, 0},
+         {0, 0, 0},
+         0},
+        {"a coin sliding off a coin",
+         false,
+         {0.1f, 0.17f, 0},
+         {0.2f, 1, 0.1f},
+         {0, 0.06f, 0},
+         {0, 1, 0},
+         {0.012f, -0.0005f, 0},
+         {0, 0, 0},
+         0.004f},
+        // Within the drift each step, but far from where it began. Sunk 9 cm over the edge, where
+        // last step's normal and the manifold's older points move the answer by a few mm.
+        {"a coin creeping over the plate's edge",
+         true,
+         {0.4f, 0.8f, -0.25f},
+         {-0.2f, 0.96f, 0.18f},
+         {0, 0.405f, -2},
+         {0, 1, 0},
+         {0, -0.0002f, 0.0003f},
+         {0, 0, 0},
+         0.0005f,
+         4e-3f},
+        // Two coins lying on each other carried along together: their contact stays.
+        {"a coin leaning on a coin, both carried",
+         false,
+         {0.75f, 0.32f, 0},
+         {-0.57f, 0.82f, 0},
+         {0, 0.06f, 0},
+         {0, 1, 0},
+         {0, 0, 0.03f},
+         {0, 0, 0.03f},
+         0},
+    };
+    PairCheck pc;
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        btCollisionShape* sb = path.boxB ? static_cast<btCollisionShape*>(&pc.box) : &pc.coin;
+        btVector3 ca = path.ca, cb = path.cb, aa = path.aa.normalized();
+        KeptPair kept(pc, sb, PairCheck::Pose(ca, aa), PairCheck::Pose(cb, path.ab));
+        int touching = 0;
+        for (int i = 0; i < 60; ++i) {
+            btTransform ta = PairCheck::Pose(ca, aa), tb = PairCheck::Pose(cb, path.ab);
+            PairCheck::Answer k = kept.Step(ta, tb);
+            PairCheck::Answer f = pc.Ours(&pc.coin, ta, sb, tb);
+            SCOPED_TRACE(i);
+            EXPECT_EQ(k.points > 0, f.points > 0);
+            if (k.points > 0 && f.points > 0) {
+                ++touching;
+                EXPECT_NEAR(k.depth, f.depth, path.tolerance);
+            }
+            ca += path.stepA;
+            cb += path.stepB;
+            aa = (aa + btVector3(path.tiltA, 0, 0)).normalized();
+        }
+        EXPECT_GT(touching, 5);
+    }
+}
+
 }  // namespace
