@@ -12,12 +12,15 @@
 //              over the front (48 layers at 2000 coins)
 //   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
 //              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
+//   pushout  - engine with PhysicsSettings::pushOutOfFixedBodies (coins found deep inside the
+//              table or the plate pushed out)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
 // frame of the run), coins fallen per minute before the rest phase, the time split by stage, and
 // after a rest phase with the plate stopped at the back and the pile left alone (nothing put
-// back) the settling time and the fastest coin over the table. Then freezes and thaws per step,
+// back; it starts once the plate has finished its cycle and is back) the settling time and the
+// fastest coin over the table. Then freezes and thaws per step,
 // the most thawed in one step and the most awake in one frame. After the run one CSV row per
 // case is printed (physics_pairs: our narrowphase calls per frame, and of them those a pair's
 // kept answer took, apart or touching), then naive/engine and engine/allcores ratios.
@@ -84,8 +87,9 @@ class Sim {
 // The game's physics, driven the way the game drives it.
 class EngineSim : public Sim {
   public:
-    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1)
-        : _table(coins, Settings(freeze, anyTilt, threads)) {}
+    EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1,
+              bool pushOut = false)
+        : _table(coins, Settings(freeze, anyTilt, threads, pushOut)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
     glm::vec3 Position(int i) const override {
@@ -106,8 +110,9 @@ class EngineSim : public Sim {
     }
 
   private:
-    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads) {
+    static engine::PhysicsSettings Settings(bool freeze, bool anyTilt, int threads, bool pushOut) {
         engine::PhysicsSettings s;
+        s.pushOutOfFixedBodies = pushOut;
         s.restFreezeEnabled = freeze;
         s.coinContactsAnyTilt = anyTilt;
         s.threads = threads;
@@ -199,7 +204,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores };
+enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores, PushOut };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -212,6 +217,8 @@ const char* Name(Config c) {
             return "played";
         case Config::AllCores:
             return "allcores";
+        case Config::PushOut:
+            return "pushout";
         default:
             return "naive";
     }
@@ -248,6 +255,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
         double awake = 0, frozen = 0;
         engine::PhysicsStats split;
         int tunnels = 0, fallen = 0;
+        double simulated = 0;  // seconds over all seeds, the plate's return and rest included
         for (int seed = 0; seed < g_seeds; ++seed) {
             std::mt19937 rng(12345 + static_cast<unsigned>(seed));
             std::vector<glm::vec3> start = config == Config::Played
@@ -258,6 +266,8 @@ void BM_Pusher(benchmark::State& state, Config config) {
                 sim = std::make_unique<NaiveSim>(start);
             } else if (config == Config::AllCores) {
                 sim = std::make_unique<EngineSim>(start, true, false, g_threads);
+            } else if (config == Config::PushOut) {
+                sim = std::make_unique<EngineSim>(start, true, false, 1, true);
             } else {
                 sim = std::make_unique<EngineSim>(start, config != Config::Settings,
                                                   config == Config::AnyTilt);
@@ -266,33 +276,40 @@ void BM_Pusher(benchmark::State& state, Config config) {
             double settleS = -1, restSpeed = 0;
             std::vector<char> gone(static_cast<size_t>(sim->count()), 0);
             struct {
-                int thaws = 0, maxThaws = 0, unjammed = 0;
+                int thaws = 0, maxThaws = 0, unjammed = 0, pushedOut = 0;
                 double maxMs = 0;
             } trace;
             int frames = static_cast<int>((settle + measure) / kStep + 0.5f);
             int settleFrames = static_cast<int>(settle / kStep + 0.5f);
             int restFrames = static_cast<int>(restPhase / kStep + 0.5f);
-            for (int f = 0; f < frames + restFrames; ++f) {
-                bool resting = f >= frames;
-                // The rest phase holds the plate where it is once it is back.
-                bool moving = resting && plate.state == 0 ? false : plate.Step();
+            // The rest phase starts once the plate is back (it finishes its cycle first, up to
+            // 2.5 s) and then holds it there.
+            int restStart = -1;
+            for (int f = 0; restStart < 0 || f < restStart + restFrames; ++f) {
+                bool after = f >= frames;
+                bool moving = after && plate.state == 0 ? false : plate.Step();
+                if (after && restStart < 0 && plate.state == 0) restStart = f;
+                bool resting = restStart >= 0;
+                simulated += kStep;
                 auto t0 = std::chrono::steady_clock::now();
                 sim->Step(plate.z, moving);
                 auto t1 = std::chrono::steady_clock::now();
-                bool timed = f >= settleFrames && !resting;
+                bool timed = f >= settleFrames && !after;
                 if (g_trace) {
                     engine::PhysicsStats st = sim->Stats();
                     double frameMs = std::chrono::duration<double, std::milli>(t1 - t0).count();
                     trace.thaws += st.thaws;
                     trace.maxThaws = std::max(trace.maxThaws, st.thaws);
                     trace.unjammed += st.unjammed;
+                    trace.pushedOut += st.pushedOut;
                     trace.maxMs = std::max(trace.maxMs, frameMs);
                     if ((f + 1) % 30 == 0) {
                         std::printf(
                             "trace,%d,%s,%.1f,%s,awake %d,frozen %d,thaws %d,max %d,unjammed "
-                            "%d,max_ms %.2f\n",
-                            n, Name(config), (f + 1) * kStep, resting ? "rest" : "run", st.awake,
-                            st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.maxMs);
+                            "%d,pushed_out %d,max_ms %.2f\n",
+                            n, Name(config), (f + 1) * kStep, after ? "rest" : "run", st.awake,
+                            st.frozen, trace.thaws, trace.maxThaws, trace.unjammed, trace.pushedOut,
+                            trace.maxMs);
                         trace = {};
                     }
                 }
@@ -303,7 +320,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
                     glm::vec3 p = sim->Position(i);
                     if (p.y < -2.f) {
                         // The rest phase leaves the pile alone: what falls then stays gone.
-                        if (resting) {
+                        if (after) {
                             gone[static_cast<size_t>(i)] = 1;
                             continue;
                         }
@@ -332,7 +349,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
                     if (fastest >= 0.5f)
                         settleS = -1;
                     else if (settleS < 0)
-                        settleS = (f - frames + 1) * kStep;
+                        settleS = (f - restStart + 1) * kStep;
                     restSpeed = fastest;
                     continue;
                 }
@@ -387,7 +404,7 @@ void BM_Pusher(benchmark::State& state, Config config) {
         r.freezes /= frameCount;
         r.thaws /= frameCount;
         // Every frame counts for tunnels, the untimed start and the rest phase too.
-        r.tunnels = tunnels * 60.0 / (settle + measure + restPhase) / g_seeds;
+        r.tunnels = tunnels * 60.0 / simulated;
         r.fallen = fallen * 60.0 / (settle + measure) / g_seeds;
         state.SetIterationTime(r.mean / 1000.0);
     }
@@ -412,6 +429,7 @@ BENCHMARK_CAPTURE(BM_Pusher, naive, Config::Naive)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, played, Config::Played)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, allcores, Config::AllCores)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, pushout, Config::PushOut)->Apply(Sizes);
 
 }  // namespace
 

@@ -101,6 +101,10 @@ enum Group : int {
 constexpr float kSupportCos = 0.5f;
 // Deeper than this into its support a body is not lying on it at rest.
 constexpr float kRestPenetration = 0.004f;
+// Deeper than this into the table or the plate a body is pushed out of it after the step.
+constexpr float kDeepPenetration = 0.02f;
+// At most this far a step (the plate sinks a squeezed coin by a few mm a step).
+constexpr float kMaxPushOut = 0.01f;
 
 int MaskOf(int group) {
     switch (group) {
@@ -325,6 +329,7 @@ struct PhysicsWorld::Impl {
     int frozenCount = 0;
     int freezes = 0, thaws = 0;
     int unjammed = 0;         // bodies whose velocity was cut to their real motion in the last step
+    int pushedOut = 0;        // bodies pushed out of a static or kinematic body in the last step
     PhysicsStats stageStats;  // time split of the last step
 };
 
@@ -628,11 +633,78 @@ void PhysicsWorld::FreezeSupported(
     }
 }
 
+void PhysicsWorld::PushOutOfFixedBodies() {
+    // The solver gives up on a coin squeezed between the plate and a deep pile ahead of it (or
+    // under a tall column on the plate's top): ten iterations do not carry the plate's push
+    // through the pile, the coin sinks a few mm a step and ends up inside the plate. Pushed out
+    // here, the overlap moves into the pile, where bodies that can give way answer it.
+    Impl& im = *_impl;
+    btDispatcher* d = im.world->getDispatcher();
+    for (int m = 0, nm = d->getNumManifolds(); m < nm; ++m) {
+        btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
+        if (pm->getNumContacts() == 0) continue;
+        auto* a = static_cast<PhysicsBody*>(pm->getBody0()->getUserPointer());
+        auto* c = static_cast<PhysicsBody*>(pm->getBody1()->getUserPointer());
+        if (!a || !c || a->trigger || c->trigger) continue;
+        auto fixed = [](const PhysicsBody* x) {
+            return x->kind == PhysicsBody::Static || x->kind == PhysicsBody::Kinematic;
+        };
+        auto loose = [](const PhysicsBody* x) {
+            return x->kind == PhysicsBody::Dynamic && !x->frozen;
+        };
+        PhysicsBody* mover;
+        PhysicsBody* wall;
+        if (loose(a) && fixed(c)) {
+            mover = a;
+            wall = c;
+        } else if (loose(c) && fixed(a)) {
+            mover = c;
+            wall = a;
+        } else {
+            continue;
+        }
+        // Depth at the poses after this step's motion (the manifold's are from before it).
+        const btTransform& x0 = pm->getBody0()->getWorldTransform();
+        const btTransform& x1 = pm->getBody1()->getWorldTransform();
+        float deepest = 0.f;
+        btVector3 normal(0, 0, 0);
+        for (int k = 0; k < pm->getNumContacts(); ++k) {
+            const btManifoldPoint& pt = pm->getContactPoint(k);
+            float depth = (x0(pt.m_localPointA) - x1(pt.m_localPointB)).dot(pt.m_normalWorldOnB);
+            if (depth < deepest) {
+                deepest = depth;
+                normal = pt.m_normalWorldOnB;
+            }
+        }
+        if (deepest > -kDeepPenetration) continue;
+        // The normal points from body 1 to body 0: out of the wall for body 0.
+        btVector3 out = mover == a ? normal : -normal;
+        // Out of a static body only upwards (out of the table): coins wedged between the
+        // barrier over the plate and the coins the plate drags back, pushed forward out of the
+        // barrier, were pressed back in every step, and the 1000-coin pile with our contacts
+        // for every pair jammed (240 coins a step held back by continuous collision).
+        if (wall->kind == PhysicsBody::Static && out.y() < kSupportCos) continue;
+        btRigidBody* body = mover->body.get();
+        btTransform x = body->getWorldTransform();
+        // A little at a time: moved out at once, a coin deep in the plate lands deep inside
+        // its neighbours.
+        x.setOrigin(x.getOrigin() + out * std::min(-deepest - kRestPenetration, kMaxPushOut));
+        body->setWorldTransform(x);
+        body->setInterpolationWorldTransform(x);
+        // At least as fast out of the wall as the wall moves, or the next step sinks it again.
+        btVector3 v = body->getLinearVelocity();
+        float behind = wall->body->getLinearVelocity().dot(out) - v.dot(out);
+        if (behind > 0.f) body->setLinearVelocity(v + out * behind);
+        im.world->updateSingleAabb(body);
+        ++im.pushedOut;
+    }
+}
+
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0.f) return;
     auto stepStart = std::chrono::steady_clock::now();
     Impl& im = *_impl;
-    im.freezes = im.thaws = im.unjammed = 0;
+    im.freezes = im.thaws = im.unjammed = im.pushedOut = 0;
     im.world->broadphaseMs = im.world->narrowphaseMs = im.world->solverMs = 0;
     if (im.discFuncs) TakeDiscContactCounts(*im.discFuncs);
     // 1. Transforms moved by code and kinematic targets go into the bodies.
@@ -687,6 +759,7 @@ void PhysicsWorld::Step(float dt) {
 
     // 2. Simulate exactly one step of dt.
     im.world->stepSimulation(dt, 0, dt);
+    if (_settings.pushOutOfFixedBodies) PushOutOfFixedBodies();
 
     // 3. Poses back to the transforms; rest tracking.
     std::vector<PhysicsBody*> candidates;
@@ -906,6 +979,7 @@ PhysicsStats PhysicsWorld::stats() const {
     s.freezes = _impl->freezes;
     s.thaws = _impl->thaws;
     s.unjammed = _impl->unjammed;
+    s.pushedOut = _impl->pushedOut;
     return s;
 }
 

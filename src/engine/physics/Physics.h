@@ -223,6 +223,11 @@ struct PhysicsSettings {
     // it on; on the game's table, with resting coins frozen, several times as many coins go over
     // the front under the same play (docs/scene-and-physics.md), so it stays off by default.
     bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
+    // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
+    // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
+    // plate's front face; on the game's table it sent about twice as many coins over the sides
+    // (five 30 s runs, docs/scene-and-physics.md), so it stays off until that is understood.
+    bool pushOutOfFixedBodies = false;
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.
     int threads = Physics::defaultThreads();
@@ -235,7 +240,8 @@ struct PhysicsStats {
     int manifolds = 0;  // contact manifolds after the last step
     int freezes = 0;    // freezes and thaws in the last step
     int thaws = 0;
-    int unjammed = 0;  // bodies held back by continuous collision, velocity cut to their motion
+    int unjammed = 0;   // bodies held back by continuous collision, velocity cut to their motion
+    int pushedOut = 0;  // bodies found deep inside a static or kinematic body and pushed out
     // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
     // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
     // transforms in, integration, islands, freezing and thawing, poses back out).
@@ -286,6 +292,7 @@ class PhysicsWorld {
     void Freeze(PhysicsBody* b);
     void Thaw(PhysicsBody* b);
     void TrackRest(PhysicsBody* b, float dt);
+    void PushOutOfFixedBodies();
     bool HoldsStill(const PhysicsBody* s) const;
     void FreezeSupported(const std::vector<PhysicsBody*>& candidates,
                          const std::vector<std::pair<PhysicsBody*, PhysicsBody*>>& supports);

@@ -110,9 +110,7 @@ TEST(Physics, TriggerEventsOfOneStepComeInTheOrderBodiesJoined) {
     GameObject& area = Box(s, "area", {0, 2, 0}, {12, 1, 12}, 0, true);
     struct Names : engine::Behaviour {
         std::vector<std::string>* log = nullptr;
-        void OnTriggerEnter(Collider& other) override {
-            log->push_back(other.gameObject().name());
-        }
+        void OnTriggerEnter(Collider& other) override { log->push_back(other.gameObject().name()); }
     };
     std::vector<std::string> log;
     area.AddComponent<Names>().log = &log;
@@ -506,4 +504,53 @@ TEST(Physics, AColumnAtRestFreezesTogetherFromTheBottomUp) {
         }
     }
     EXPECT_GE(frozenAt, 0) << "the whole column frozen before freezeTime";
+}
+
+// With pushOutOfFixedBodies a coin found deep inside the table or the plate after a step
+// (squeezed there by a pile the solver could not push in time) is pushed out within a few steps,
+// and the moving plate takes it along.
+TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
+    struct Case {
+        const char* name;
+        glm::vec3 coin, euler;  // the coin's pose: 5 cm into the floor or into the plate's face
+        glm::vec3 out;          // the way out
+        float plateSpeed;       // the plate moves along +z
+    };
+    const Case cases[] = {
+        {"flat in the floor", {0, 0.01f, 2.f}, {0, 0, 0}, {0, 1, 0}, 0.f},
+        {"upright in the resting plate's face", {0, 0.45f, -0.49f}, {90, 0, 0}, {0, 0, 1}, 0.f},
+        {"upright in the moving plate's face", {0, 0.45f, -0.49f}, {90, 0, 0}, {0, 0, 1}, 2.f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scene s;
+        engine::PhysicsSettings settings;
+        settings.pushOutOfFixedBodies = true;
+        s.SetPhysicsSettings(settings);
+        s.Start();
+        Box(s, "floor", {0, -0.5f, 0}, {20, 1, 20});
+        GameObject& plate = Box(s, "plate", {0, 0.405f, -2.f}, {6, 0.8f, 3});  // face at z = -0.5
+        auto& prb = plate.AddComponent<RigidBody>();
+        prb.SetKinematic(true);
+        GameObject& coin = Coin(s, c.coin);
+        coin.transform().SetEulerAngles(c.euler);
+        // The face (or underside) of the coin lies this far inside: 5 cm.
+        auto depth = [&] {
+            glm::vec3 p = coin.transform().position();
+            return c.out.y > 0 ? 0.06f - p.y : (-0.5f + 0.06f) - p.z;
+        };
+        ASSERT_NEAR(depth(), 0.05f, 1e-4f);
+        // A cm a step: out within four (the solver alone leaves 2 cm after those).
+        const int steps = 4;
+        for (int i = 1; i <= steps; ++i) {
+            if (c.plateSpeed > 0)
+                prb.MovePosition({0, 0.405f, -2.f + c.plateSpeed * kStep * static_cast<float>(i)});
+            Simulate(s, kStep);
+        }
+        float wallMoved = c.plateSpeed * kStep * steps * c.out.z;
+        EXPECT_LT(depth() + wallMoved, 0.01f) << "out within four steps";
+        auto* rb = coin.GetComponent<RigidBody>();
+        EXPECT_GE(glm::dot(rb->velocity(), c.out), c.plateSpeed - 1e-3f)
+            << "leaves at least as fast as the wall moves";
+    }
 }
