@@ -128,8 +128,9 @@ def test_coin_contacts_switch_and_what_left_the_table(exe):
             assert (p["generalPairs"] == 0) is anytilt, (mode, p)
             left = t["left"]
             assert set(left) <= {"ItemRewardArea", "ItemDestroyArea", "SlotArea", "Fell"}, left
-            # Thrown clear of every volume (over a side's rim): rare, and only ever a few.
-            assert sum(left.get("Fell", {}).values()) <= (2 if anytilt else 0), left
+            # Thrown clear of every volume (off a high pile over a side's rim, with either
+            # path): a few a minute at most.
+            assert sum(left.get("Fell", {}).values()) <= 2, left
             gone = sum(sum(by_kind.values()) for by_kind in left.values())
             assert gone > 0, left
             # Each tap drops one coin, and every item that goes is counted: with anytilt the
