@@ -18,7 +18,7 @@ struct Totals {
     double worstMs = 0;
     long ourPairs = 0, generalPairs = 0;
     long freezes = 0, thaws = 0, unjammed = 0;
-    double lastMs = -1;  // the last counted step's time: a frame without a step repeats it
+    long lastStep = 0;  // the world's step count when last seen: a paused frame leaves it
 };
 
 Totals g_totals;
@@ -35,10 +35,10 @@ void Accumulate() {
     if (scene != g_totals.scene) g_totals = Totals{scene};
     if (!scene->hasPhysics()) return;
     PhysicsStats s = scene->physics().stats();
+    // A paused frame runs no step and leaves the last one's figures.
+    if (s.steps == g_totals.lastStep) return;
+    g_totals.lastStep = s.steps;
     double ms = StepMs(s);
-    // A paused frame runs no step and leaves the last one's figures (timings never repeat).
-    if (ms == g_totals.lastMs) return;
-    g_totals.lastMs = ms;
     ++g_totals.steps;
     g_totals.stepMs += ms;
     g_totals.broadphaseMs += s.broadphaseMs;

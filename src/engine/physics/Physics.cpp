@@ -328,8 +328,9 @@ struct PhysicsWorld::Impl {
     std::vector<TriggerEvent> events;
     int frozenCount = 0;
     int freezes = 0, thaws = 0;
-    int unjammed = 0;         // bodies whose velocity was cut to their real motion in the last step
-    int pushedOut = 0;        // bodies pushed out of a static or kinematic body in the last step
+    int unjammed = 0;   // bodies whose velocity was cut to their real motion in the last step
+    int pushedOut = 0;  // bodies pushed out of a static or kinematic body in the last step
+    long steps = 0;
     PhysicsStats stageStats;  // time split of the last step
 };
 
@@ -704,6 +705,7 @@ void PhysicsWorld::Step(float dt) {
     if (dt <= 0.f) return;
     auto stepStart = std::chrono::steady_clock::now();
     Impl& im = *_impl;
+    ++im.steps;
     im.freezes = im.thaws = im.unjammed = im.pushedOut = 0;
     im.world->broadphaseMs = im.world->narrowphaseMs = im.world->solverMs = 0;
     if (im.discFuncs) TakeDiscContactCounts(*im.discFuncs);
@@ -980,6 +982,7 @@ PhysicsStats PhysicsWorld::stats() const {
     s.thaws = _impl->thaws;
     s.unjammed = _impl->unjammed;
     s.pushedOut = _impl->pushedOut;
+    s.steps = _impl->steps;
     return s;
 }
 

@@ -242,6 +242,7 @@ struct PhysicsStats {
     int thaws = 0;
     int unjammed = 0;   // bodies held back by continuous collision, velocity cut to their motion
     int pushedOut = 0;  // bodies found deep inside a static or kinematic body and pushed out
+    long steps = 0;     // steps the world has run since it was made
     // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
     // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
     // transforms in, integration, islands, freezing and thawing, poses back out).
