@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
 """Whole-program speed of the headless table: simulated seconds per wall second.
 
-Usage: bench/headless_table.py BINARY [COINS] [SECONDS] [--seed N] [GAME ARGUMENTS...]
+Usage: bench/headless_table.py BINARY [COINS] [SECONDS] [--seed N] [--warmup S] [GAME ARGUMENTS...]
 
 Starts the real binary headless on the table with a fixed 1/60 s frame, passes the first-run
 tutorial, puts gold coins onto the table until COINS (default 300) rest on it (untimed), then
 times SECONDS (default 30) of simulated play: the plate pushing and a tap every 0.4 s. Coins
 pushed over the front edge are collected, as in the game, so the count on the table is reported
 at both ends. --seed N (default 7) is the game's seed; the other arguments go to the game, e.g.
---coin-contacts general for the old contact path or --physics-threads 1.
+--coin-contacts general for the old contact path or --physics-threads 1. --warmup S plays S
+seconds the same way before the timed play (untimed): the pile laid down in a grid starts as
+straight columns, and the first minute of play says as much about that as about the physics.
 
 A second row describes the play, for comparing physics settings on the game's table: items that
 left per simulated minute over the front (paid), over the sides (lost), into the slot and thrown
@@ -60,6 +62,11 @@ def main():
         i = args.index("--seed")
         seed = int(args[i + 1])
         del args[i:i + 2]
+    warmup = 0.0
+    if "--warmup" in args:
+        i = args.index("--warmup")
+        warmup = float(args[i + 1])
+        del args[i:i + 2]
     exe = args[0]
     coins = int(args[1]) if len(args) > 1 else 300
     seconds = float(args[2]) if len(args) > 2 else 30.0
@@ -82,6 +89,12 @@ def main():
             g.ok("tableSpawn", kind="GoldCoin", value=1, x=-2.4, y=0.6, z=0.9, count=n)
             dropped += n
             g.ok("advance", seconds=1.5)
+        # Laid in a grid, the pile starts as straight columns; a player's table never does.
+        g.ok("setBalances", coins=100000)
+        for w in range(int(round(warmup / 0.4))):
+            g.ok("closeDialog")
+            g.ok("tap", x=150 + (w % 5) * 60, y=560 + (w % 3) * 40)
+            g.ok("step", frames=24)
         setup = time.perf_counter() - t0
         g.ok("closeDialog")
         s0 = g.state()
