@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Whole-program speed of the headless table: simulated seconds per wall second.
 
-Usage: bench/headless_table.py BINARY [COINS] [SECONDS] [--seed N] [--warmup S] [GAME ARGUMENTS...]
+Usage: bench/headless_table.py BINARY [COINS] [SECONDS] [--seed N] [--warmup S] [--nudge]
+                               [GAME ARGUMENTS...]
 
 Starts the real binary headless on the table with a fixed 1/60 s frame, passes the first-run
 tutorial, puts gold coins onto the table until COINS (default 300) rest on it (untimed), then
@@ -11,6 +12,10 @@ at both ends. --seed N (default 7) is the game's seed; the other arguments go to
 --coin-contacts general for the old contact path or --physics-threads 1. --warmup S plays S
 seconds the same way before the timed play (untimed): the pile laid down in a grid starts as
 straight columns, and the first minute of play says as much about that as about the physics.
+--nudge moves every awake coin by 10 micrometres along x when the timed play starts: the game's
+first table (COINS 0) starts the same way for every seed, so unnudged runs share one pile's
+path for a while, and any change of the physics puts them on another; compare settings over
+nudged runs.
 
 A second row describes the play, for comparing physics settings on the game's table: items that
 left per simulated minute over the front (paid), over the sides (lost), into the slot and thrown
@@ -67,6 +72,9 @@ def main():
         i = args.index("--warmup")
         warmup = float(args[i + 1])
         del args[i:i + 2]
+    nudge = "--nudge" in args
+    if nudge:
+        args.remove("--nudge")
     exe = args[0]
     coins = int(args[1]) if len(args) > 1 else 300
     seconds = float(args[2]) if len(args) > 2 else 30.0
@@ -95,6 +103,8 @@ def main():
             g.ok("closeDialog")
             g.ok("tap", x=150 + (w % 5) * 60, y=560 + (w % 3) * 40)
             g.ok("step", frames=24)
+        if nudge:
+            g.ok("physicsNudge", x=1e-5)
         setup = time.perf_counter() - t0
         g.ok("closeDialog")
         s0 = g.state()

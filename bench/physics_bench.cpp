@@ -13,7 +13,8 @@
 //   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
 //              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
 //   pushout  - engine with PhysicsSettings::pushOutOfFixedBodies (coins found deep inside the
-//              table or the plate pushed out)
+//              table or the plate pushed out); on by default now, so the same as engine
+//   nopushout - engine with pushOutOfFixedBodies off (the game's --push-out off)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every
@@ -88,7 +89,7 @@ class Sim {
 class EngineSim : public Sim {
   public:
     EngineSim(const std::vector<glm::vec3>& coins, bool freeze, bool anyTilt, int threads = 1,
-              bool pushOut = false)
+              bool pushOut = engine::Physics::defaultPushOutOfFixedBodies())
         : _table(coins, Settings(freeze, anyTilt, threads, pushOut)) {}
     void Step(float plateZ, bool moving) override { _table.StepPhysics(plateZ, moving); }
     int count() const override { return static_cast<int>(_table.coins().size()); }
@@ -204,7 +205,7 @@ class NaiveSim : public Sim {
     btRigidBody* _plate = nullptr;
 };
 
-enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores, PushOut };
+enum class Config { Engine, Settings, Naive, AnyTilt, Played, AllCores, PushOut, NoPushOut };
 const char* Name(Config c) {
     switch (c) {
         case Config::Engine:
@@ -219,6 +220,8 @@ const char* Name(Config c) {
             return "allcores";
         case Config::PushOut:
             return "pushout";
+        case Config::NoPushOut:
+            return "nopushout";
         default:
             return "naive";
     }
@@ -268,6 +271,8 @@ void BM_Pusher(benchmark::State& state, Config config) {
                 sim = std::make_unique<EngineSim>(start, true, false, g_threads);
             } else if (config == Config::PushOut) {
                 sim = std::make_unique<EngineSim>(start, true, false, 1, true);
+            } else if (config == Config::NoPushOut) {
+                sim = std::make_unique<EngineSim>(start, true, false, 1, false);
             } else {
                 sim = std::make_unique<EngineSim>(start, config != Config::Settings,
                                                   config == Config::AnyTilt);
@@ -430,6 +435,7 @@ BENCHMARK_CAPTURE(BM_Pusher, anytilt, Config::AnyTilt)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, played, Config::Played)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, allcores, Config::AllCores)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Pusher, pushout, Config::PushOut)->Apply(Sizes);
+BENCHMARK_CAPTURE(BM_Pusher, nopushout, Config::NoPushOut)->Apply(Sizes);
 
 }  // namespace
 

@@ -132,6 +132,11 @@ int main(int argc, char** argv) {
                    "Coin contacts: general (tilted coins and box sides through Bullet's general "
                    "test, the default) or anytilt (ours for every coin pair and coin-box pair)")
         ->check(CLI::IsMember({"anytilt", "general"}));
+    std::string pushOut = "on";
+    cli.add_option("--push-out", pushOut,
+                   "Coins found deep inside the table or the plate after a physics step pushed "
+                   "out: on (the default) or off")
+        ->check(CLI::IsMember({"on", "off"}));
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -160,6 +165,7 @@ int main(int argc, char** argv) {
     engine::Log::Init();
     engine::Physics::SetDefaultThreads(physicsThreads);
     engine::Physics::SetDefaultCoinContactsAnyTilt(coinContacts == "anytilt");
+    engine::Physics::SetDefaultPushOutOfFixedBodies(pushOut == "on");
     if (offline) engine::Reachability::SetDesktopReachable(false);
     {
         DesktopSdkSettings& sdk = SdkDesktopProxy::startSettings();

@@ -30,7 +30,8 @@ def bad_values(data):
     for args, name in [(["--frames", "abc"], "--frames"), (["--frames", "-3"], "--frames"),
                        (["--frames", "2.5"], "--frames"), (["--seed", "x"], "--seed"),
                        (["--fixed-dt", "0"], "--fixed-dt"), (["--target-fps", "0"], "--target-fps"),
-                       (["--coin-contacts", "fast"], "--coin-contacts")]:
+                       (["--coin-contacts", "fast"], "--coin-contacts"),
+                       (["--push-out", "maybe"], "--push-out")]:
         r = run(args, data)
         check(r.returncode == 2, f"{args} exits 2", f"rc={r.returncode}")
         first = r.stderr.strip().splitlines()[0] if r.stderr.strip() else ""

@@ -124,6 +124,7 @@ def test_coin_contacts_switch_and_what_left_the_table(exe):
             t = g.state()["table"]
             p = g.state()["physics"]
             assert p["coinContactsAnyTilt"] is anytilt, p
+            assert p["pushOutOfFixedBodies"] is True and p["pushedOut"] >= 0, p
             assert p["steps"] > 200 and p["ourPairs"] > 0, p
             assert (p["generalPairs"] == 0) is anytilt, (mode, p)
             left = t["left"]
@@ -138,6 +139,11 @@ def test_coin_contacts_switch_and_what_left_the_table(exe):
             # units/s, which once flew past the front volume and vanished unpaid.
             assert items0 + t["taps"] == t["items"] + gone, (mode, items0, t["taps"], t["items"],
                                                              left)
+            if not anytilt:
+                # The benches' nudge: a few micrometres, nothing that could throw a coin.
+                assert "0.01" in g.cmd("physicsNudge", x=0.5)["error"]
+                assert "number" in g.cmd("physicsNudge", z="far")["error"]
+                g.ok("physicsNudge", x=1e-5)
 
 
 def snapshot(s):

@@ -1,6 +1,8 @@
 #include "engine/app/PhysicsState.h"
 
+#include <cmath>
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/app/App.h"
 #include "engine/automation/Automation.h"
@@ -17,7 +19,7 @@ struct Totals {
     double stepMs = 0, broadphaseMs = 0, ourMs = 0, generalMs = 0, solverMs = 0, otherMs = 0;
     double worstMs = 0;
     long ourPairs = 0, generalPairs = 0;
-    long freezes = 0, thaws = 0, unjammed = 0;
+    long freezes = 0, thaws = 0, unjammed = 0, pushedOut = 0;
     long lastStep = 0;  // the world's step count when last seen: a paused frame leaves it
 };
 
@@ -52,6 +54,7 @@ void Accumulate() {
     g_totals.freezes += s.freezes;
     g_totals.thaws += s.thaws;
     g_totals.unjammed += s.unjammed;
+    g_totals.pushedOut += s.pushedOut;
 }
 
 nlohmann::json State() {
@@ -60,6 +63,7 @@ nlohmann::json State() {
     PhysicsStats s = scene->physics().stats();
     const Totals& t = scene == g_totals.scene ? g_totals : Totals{};
     return {{"coinContactsAnyTilt", scene->physics().settings().coinContactsAnyTilt},
+            {"pushOutOfFixedBodies", scene->physics().settings().pushOutOfFixedBodies},
             {"awake", s.awake},
             {"frozen", s.frozen},
             {"bodies", s.bodies},
@@ -76,7 +80,28 @@ nlohmann::json State() {
             {"generalPairs", t.generalPairs},
             {"freezes", t.freezes},
             {"thaws", t.thaws},
-            {"unjammed", t.unjammed}};
+            {"unjammed", t.unjammed},
+            {"pushedOut", t.pushedOut}};
+}
+
+// Benches compare settings on a table that starts the same way in every run; a nudge of a few
+// micrometres makes each run a pile of its own.
+nlohmann::json Nudge(const nlohmann::json& cmd) {
+    Scene* scene = SceneManager::instance().activeScene();
+    if (!scene || !scene->hasPhysics()) throw AutomationError("no physics world");
+    glm::vec3 d{0.f};
+    const char* keys[] = {"x", "y", "z"};
+    for (int i = 0; i < 3; ++i) {
+        auto it = cmd.find(keys[i]);
+        if (it == cmd.end()) continue;
+        if (!it->is_number()) throw AutomationError(std::string(keys[i]) + " must be a number");
+        double v = it->get<double>();
+        if (!std::isfinite(v) || std::abs(v) > 0.01)
+            throw AutomationError(std::string(keys[i]) + " must lie within -0.01..0.01");
+        d[i] = static_cast<float>(v);
+    }
+    scene->physics().Nudge(d);
+    return nlohmann::json::object();
 }
 
 }  // namespace
@@ -87,6 +112,8 @@ void InstallPhysicsState() {
     installed = true;
     App::instance().AddCallback(FramePhase::Physics, Accumulate, 1000);
     Automation::AddStateProvider("physics", State);
+    Automation::AddCommand("physicsNudge", Nudge,
+                           "x, y, z: move every awake moving body that far (at most 0.01 each)");
 }
 
 }  // namespace engine

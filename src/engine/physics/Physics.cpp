@@ -966,6 +966,21 @@ bool PhysicsWorld::Raycast(const glm::vec3& origin, const glm::vec3& direction, 
     return true;
 }
 
+void PhysicsWorld::Nudge(const glm::vec3& offset) {
+    for (PhysicsBody* b : _impl->bodies) {
+        if (b->kind != PhysicsBody::Dynamic || b->frozen || !b->body->isActive()) continue;
+        btRigidBody* body = b->body.get();
+        btTransform x = body->getWorldTransform();
+        x.setOrigin(x.getOrigin() + ToBt(offset));
+        body->setWorldTransform(x);
+        body->setInterpolationWorldTransform(x);
+        _impl->world->updateSingleAabb(body);
+        Transform& t = b->collider->transform();
+        t.SetPositionAndRotation(ToGlm(x.getOrigin()), ToGlm(x.getRotation()));
+        b->seenVersion = t.worldVersion();
+    }
+}
+
 PhysicsStats PhysicsWorld::stats() const {
     PhysicsStats s = _impl->stageStats;
     for (const PhysicsBody* b : _impl->bodies) {

@@ -51,11 +51,16 @@ class Physics {
     // it on: the game's --coin-contacts).
     static bool defaultCoinContactsAnyTilt() { return s_defaultCoinContactsAnyTilt; }
     static void SetDefaultCoinContactsAnyTilt(bool on) { s_defaultCoinContactsAnyTilt = on; }
+    // Whether new PhysicsSettings start with pushOutOfFixedBodies (on unless the program turns
+    // it off: the game's --push-out).
+    static bool defaultPushOutOfFixedBodies() { return s_defaultPushOutOfFixedBodies; }
+    static void SetDefaultPushOutOfFixedBodies(bool on) { s_defaultPushOutOfFixedBodies = on; }
 
   private:
     static inline bool s_autoSimulation = true;
     static inline int s_defaultThreads = 1;
     static inline bool s_defaultCoinContactsAnyTilt = false;
+    static inline bool s_defaultPushOutOfFixedBodies = true;
 };
 
 enum class ColliderShape { Box, Sphere, Cylinder, ConvexHull };
@@ -225,9 +230,9 @@ struct PhysicsSettings {
     bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
     // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
     // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
-    // plate's front face; on the game's table it sent about twice as many coins over the sides
-    // (five 30 s runs, docs/scene-and-physics.md), so it stays off until that is understood.
-    bool pushOutOfFixedBodies = false;
+    // plate's front face. On the game's table it spills as much as without it once the play is
+    // compared over nudged runs (docs/scene-and-physics.md, "The plate's front face").
+    bool pushOutOfFixedBodies = Physics::defaultPushOutOfFixedBodies();
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.
     int threads = Physics::defaultThreads();
@@ -283,6 +288,11 @@ class PhysicsWorld {
                  QueryTriggers triggers = QueryTriggers::Ignore) const;
 
     PhysicsStats stats() const;
+
+    // Moves every awake moving body by `offset` (frozen, static and kinematic bodies stay). For
+    // comparing settings on a table that starts the same way in every run: a few micrometres
+    // make each run a pile of its own.
+    void Nudge(const glm::vec3& offset);
 
   private:
     friend class Collider;

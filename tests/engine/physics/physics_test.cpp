@@ -554,3 +554,38 @@ TEST(Physics, ACoinDeepInsideTheTableOrThePlateIsPushedOut) {
             << "leaves at least as fast as the wall moves";
     }
 }
+
+// The benches' nudge moves what is awake and nothing that holds still: frozen coins, static
+// and kinematic bodies keep their places, and the nudged coin's transform follows its body.
+TEST(Physics, ANudgeMovesOnlyTheAwakeBodies) {
+    Scene s;
+    s.Start();
+    GameObject& floor = Box(s, "floor", {0, -0.5f, 0}, {10, 1, 10});
+    GameObject& plate = Box(s, "plate", {0, 0.4f, 3.f}, {6, 0.8f, 1});
+    plate.AddComponent<RigidBody>().SetKinematic(true);
+    GameObject& still = Coin(s, {-2.f, 0.06f, 0});
+    Simulate(s, 1.f);
+    ASSERT_TRUE(still.GetComponent<RigidBody>()->isFrozen());
+    GameObject& falling = Coin(s, {2.f, 1.f, 0});
+    Simulate(s, 2 * kStep);
+    struct Place {
+        GameObject* g;
+        glm::vec3 before;
+        float moved;
+    };
+    const glm::vec3 d(1e-3f, 0, -2e-3f);
+    std::vector<Place> places = {
+        {&floor, {}, 0.f}, {&plate, {}, 0.f}, {&still, {}, 0.f}, {&falling, {}, 1.f}};
+    for (Place& p : places)
+        p.before = p.g->transform().position();
+    s.physics().Nudge(d);
+    for (const Place& p : places) {
+        SCOPED_TRACE(p.g->name());
+        glm::vec3 now = p.g->transform().position();
+        EXPECT_NEAR(now.x, p.before.x + p.moved * d.x, 1e-6f);
+        EXPECT_NEAR(now.y, p.before.y, 1e-6f);
+        EXPECT_NEAR(now.z, p.before.z + p.moved * d.z, 1e-6f);
+    }
+    EXPECT_NEAR(falling.GetComponent<RigidBody>()->position().x, 2.f + d.x, 1e-6f);
+    EXPECT_TRUE(still.GetComponent<RigidBody>()->isFrozen());
+}
