@@ -901,6 +901,16 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         if (_manifold) m_dispatcher->releaseManifold(_manifold);
     }
 
+    // The manifold's first line (its first point) and its last two (bodies, count, thresholds):
+    // all a pair proved apart reads of it.
+    void Prefetch() const {
+        const char* m = reinterpret_cast<const char*>(_manifold);
+        if (!m) return;
+        __builtin_prefetch(m);
+        __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
+        __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
+    }
+
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* out) override {
         if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out);
@@ -1160,6 +1170,11 @@ void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObject
                                 const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
                                 btManifoldResult* out) {
     static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
+}
+
+void PrefetchDiscContacts(const btCollisionAlgorithm* a) {
+    if (!IsDiscAlgorithm(a)) return;
+    static_cast<const DiscAlgorithm*>(a)->Prefetch();
 }
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {

@@ -100,7 +100,43 @@ struct PairCall {
     btManifoldResult out;
 };
 
+// What a pair reads first, fetched a few pairs ahead: a pile's pairs, their bodies, algorithms
+// and manifolds are spread over megabytes, and the dispatch otherwise waits on memory for each.
+constexpr int kFarAhead = 32, kNearAhead = 12;
+
+void PrefetchFar(const btBroadphasePair& p) {
+    __builtin_prefetch(p.m_pProxy0);
+    __builtin_prefetch(p.m_pProxy1);
+    // Our algorithm keeps its manifold 208 bytes in, past its third line.
+    const char* a = reinterpret_cast<const char*>(p.m_algorithm);
+    if (a)
+        for (int line = 0; line < 5; ++line)
+            __builtin_prefetch(a + 64 * line);
+}
+
+void PrefetchNear(const btBroadphasePair& p) {
+    // Flags, pose and shape of both bodies.
+    for (const btBroadphaseProxy* proxy : {p.m_pProxy0, p.m_pProxy1}) {
+        const char* o = static_cast<const char*>(proxy->m_clientObject);
+        __builtin_prefetch(o);
+        __builtin_prefetch(o + 64);
+        __builtin_prefetch(o + 192);
+    }
+    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm);
+}
+
 }  // namespace
+
+void ParallelNarrowphase::DispatchInOrder(btBroadphasePair* pairs, int n, btCollisionDispatcher* d,
+                                          const btDispatcherInfo& info) {
+    // As Bullet's own dispatch does it (the same calls in the same order), with the next pairs'
+    // memory asked for ahead.
+    for (int i = 0; i < n; ++i) {
+        if (i + kFarAhead < n) PrefetchFar(pairs[i + kFarAhead]);
+        if (i + kNearAhead < n) PrefetchNear(pairs[i + kNearAhead]);
+        btCollisionDispatcher::defaultNearCallback(pairs[i], *d, info);
+    }
+}
 
 ParallelNarrowphase::ParallelNarrowphase(int threads, DiscContactFuncs* funcs)
     : _threads(std::clamp(threads, 1, kMaxThreads)),
@@ -114,14 +150,17 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     _parallelPairs = 0;
     int n = cache->getNumOverlappingPairs();
     // Anything but the plain discrete dispatch goes the way Bullet goes.
-    if (!_funcs || _threads < 2 || n < kMinParallelPairs ||
-        d->getNearCallback() != &btCollisionDispatcher::defaultNearCallback ||
+    if (!_funcs || d->getNearCallback() != &btCollisionDispatcher::defaultNearCallback ||
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE ||
         info.m_deterministicOverlappingPairs) {
         d->dispatchAllCollisionPairs(cache, info, d);
         return;
     }
     btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    if (_threads < 2 || n < kMinParallelPairs) {
+        DispatchInOrder(pairs, n, d, info);
+        return;
+    }
     // 1. On all threads: which pairs need collision, and for those of ours whose algorithm
     // exists our routines at once. Each such pair writes only its own manifold; deciding reads
     // only flags that nothing changes during the narrowphase.
@@ -129,6 +168,8 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     auto run = [&](int begin, int end, int slot) {
         DiscContactCounts& counts = _counts[static_cast<size_t>(slot)].c;
         for (int i = begin; i < end; ++i) {
+            if (i + kFarAhead < end) PrefetchFar(pairs[i + kFarAhead]);
+            if (i + kNearAhead < end) PrefetchNear(pairs[i + kNearAhead]);
             btBroadphasePair& p = pairs[i];
             if (!d->needsCollision(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject),
                                    static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)))

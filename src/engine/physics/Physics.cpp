@@ -281,9 +281,44 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Bullet's solver, with each manifold and its bodies asked for a few manifolds before it is
+// turned into solver rows: a pile's manifolds are spread over megabytes, and the solver's setup
+// otherwise waits on memory for each.
+class PrefetchingSolver : public btSequentialImpulseConstraintSolver {
+  protected:
+    void convertContacts(btPersistentManifold** manifolds, int n,
+                         const btContactSolverInfo& info) override {
+        constexpr int kFar = 8, kNear = 4;
+        for (int i = 0; i < n; ++i) {
+            if (i + kFar < n) {
+                const char* m = reinterpret_cast<const char*>(manifolds[i + kFar]);
+                // Bodies, count and thresholds at the end; the first point at the start.
+                __builtin_prefetch(m);
+                __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
+                __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
+            }
+            if (i + kNear < n) {
+                const btPersistentManifold* m = manifolds[i + kNear];
+                const char* first = reinterpret_cast<const char*>(&m->getContactPoint(0));
+                size_t bytes = sizeof(btManifoldPoint) * static_cast<size_t>(m->getNumContacts());
+                for (size_t off = 64; off < bytes; off += 64)
+                    __builtin_prefetch(first + off);
+                for (const btCollisionObject* o : {m->getBody0(), m->getBody1()}) {
+                    const char* b = reinterpret_cast<const char*>(o);
+                    __builtin_prefetch(b);
+                    __builtin_prefetch(b + 64);
+                    __builtin_prefetch(b + 256);
+                }
+            }
+            convertContact(manifolds[i], info);
+        }
+    }
+};
+
 // Bullet's world with the time of each stage of the step taken apart (Debian's Bullet has its
 // profiling zones compiled out).
-// With more than one thread the narrowphase goes through ParallelNarrowphase.
+// With our coin contacts the narrowphase goes through ParallelNarrowphase (on one thread, its
+// in-order dispatch).
 class TimedWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -321,7 +356,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<TimedWorld> world;
-    std::unique_ptr<ParallelNarrowphase> parallel;  // only with more than one thread
+    std::unique_ptr<ParallelNarrowphase> parallel;  // with our coin contacts
     std::vector<PhysicsBody*> bodies;
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), by serial
     uint64_t nextSerial = 1;
@@ -350,10 +385,11 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     // broadphase every step, and without the tree each sweep visits every object.
     _impl->broadphase = std::make_unique<btAxisSweep3>(
         ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, false);
-    _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _impl->solver = std::make_unique<PrefetchingSolver>();
     _impl->world = std::make_unique<TimedWorld>(_impl->dispatcher.get(), _impl->broadphase.get(),
                                                 _impl->solver.get(), _impl->config.get());
-    if (_impl->discFuncs && settings.threads > 1) {
+    // On one thread too: its in-order dispatch fetches the pairs' memory ahead.
+    if (_impl->discFuncs) {
         _impl->parallel =
             std::make_unique<ParallelNarrowphase>(settings.threads, _impl->discFuncs.get());
         _impl->world->parallel = _impl->parallel.get();
