@@ -901,14 +901,22 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         if (_manifold) m_dispatcher->releaseManifold(_manifold);
     }
 
-    // The manifold's first line (its first point) and its last two (bodies, count, thresholds):
-    // all a pair proved apart reads of it.
-    void Prefetch() const {
+    // First the manifold's first line (its first point) and its last two (bodies, count,
+    // thresholds): all a pair proved apart reads of it. Then, once those are in, the rest of
+    // the points it holds.
+    void Prefetch(bool points) const {
         const char* m = reinterpret_cast<const char*>(_manifold);
         if (!m) return;
-        __builtin_prefetch(m);
-        __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
-        __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
+        if (!points) {
+            __builtin_prefetch(m);
+            __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
+            __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
+            return;
+        }
+        const char* first = reinterpret_cast<const char*>(&_manifold->getContactPoint(0));
+        size_t bytes = sizeof(btManifoldPoint) * static_cast<size_t>(_manifold->getNumContacts());
+        for (size_t off = 64; off < bytes; off += 64)
+            __builtin_prefetch(first + off);
     }
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
@@ -1172,9 +1180,9 @@ void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObject
     static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
 }
 
-void PrefetchDiscContacts(const btCollisionAlgorithm* a) {
+void PrefetchDiscContacts(const btCollisionAlgorithm* a, bool points) {
     if (!IsDiscAlgorithm(a)) return;
-    static_cast<const DiscAlgorithm*>(a)->Prefetch();
+    static_cast<const DiscAlgorithm*>(a)->Prefetch(points);
 }
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {

@@ -102,7 +102,7 @@ struct PairCall {
 
 // What a pair reads first, fetched a few pairs ahead: a pile's pairs, their bodies, algorithms
 // and manifolds are spread over megabytes, and the dispatch otherwise waits on memory for each.
-constexpr int kFarAhead = 32, kNearAhead = 12;
+constexpr int kFarAhead = 32, kNearAhead = 12, kPointsAhead = 4;
 
 void PrefetchFar(const btBroadphasePair& p) {
     __builtin_prefetch(p.m_pProxy0);
@@ -122,7 +122,11 @@ void PrefetchNear(const btBroadphasePair& p) {
         __builtin_prefetch(o + 64);
         __builtin_prefetch(o + 192);
     }
-    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm);
+    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, false);
+}
+
+void PrefetchPoints(const btBroadphasePair& p) {
+    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, true);
 }
 
 }  // namespace
@@ -134,6 +138,7 @@ void ParallelNarrowphase::DispatchInOrder(btBroadphasePair* pairs, int n, btColl
     for (int i = 0; i < n; ++i) {
         if (i + kFarAhead < n) PrefetchFar(pairs[i + kFarAhead]);
         if (i + kNearAhead < n) PrefetchNear(pairs[i + kNearAhead]);
+        if (i + kPointsAhead < n) PrefetchPoints(pairs[i + kPointsAhead]);
         btCollisionDispatcher::defaultNearCallback(pairs[i], *d, info);
     }
 }
@@ -170,6 +175,7 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
         for (int i = begin; i < end; ++i) {
             if (i + kFarAhead < end) PrefetchFar(pairs[i + kFarAhead]);
             if (i + kNearAhead < end) PrefetchNear(pairs[i + kNearAhead]);
+            if (i + kPointsAhead < end) PrefetchPoints(pairs[i + kPointsAhead]);
             btBroadphasePair& p = pairs[i];
             if (!d->needsCollision(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject),
                                    static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)))
