@@ -9,6 +9,8 @@
 #include <cmath>
 #include <typeinfo>
 
+#include "engine/physics/Prefetch.h"
+
 namespace engine {
 
 namespace {
@@ -901,22 +903,13 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         if (_manifold) m_dispatcher->releaseManifold(_manifold);
     }
 
-    // First the manifold's first line (its first point) and its last two (bodies, count,
-    // thresholds): all a pair proved apart reads of it. Then, once those are in, the rest of
-    // the points it holds.
     void Prefetch(bool points) const {
-        const char* m = reinterpret_cast<const char*>(_manifold);
-        if (!m) return;
-        if (!points) {
-            __builtin_prefetch(m);
-            __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
-            __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
-            return;
+        if (!_manifold) return;
+        if (points) {
+            PrefetchManifoldPoints(_manifold);
+        } else {
+            PrefetchManifoldHead(_manifold);
         }
-        const char* first = reinterpret_cast<const char*>(&_manifold->getContactPoint(0));
-        size_t bytes = sizeof(btManifoldPoint) * static_cast<size_t>(_manifold->getNumContacts());
-        for (size_t off = 64; off < bytes; off += 64)
-            __builtin_prefetch(first + off);
     }
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,

@@ -5,6 +5,8 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <algorithm>
 
+#include "engine/physics/Prefetch.h"
+
 namespace engine {
 
 // ---------------------------------------------------------------------------------------------
@@ -105,23 +107,18 @@ struct PairCall {
 constexpr int kFarAhead = 32, kNearAhead = 12, kPointsAhead = 4;
 
 void PrefetchFar(const btBroadphasePair& p) {
-    __builtin_prefetch(p.m_pProxy0);
-    __builtin_prefetch(p.m_pProxy1);
+    PrefetchLine(p.m_pProxy0);
+    PrefetchLine(p.m_pProxy1);
     // Our algorithm keeps its manifold 208 bytes in, past its third line.
     const char* a = reinterpret_cast<const char*>(p.m_algorithm);
     if (a)
         for (int line = 0; line < 5; ++line)
-            __builtin_prefetch(a + 64 * line);
+            PrefetchLine(a + 64 * line);
 }
 
 void PrefetchNear(const btBroadphasePair& p) {
-    // Flags, pose and shape of both bodies.
-    for (const btBroadphaseProxy* proxy : {p.m_pProxy0, p.m_pProxy1}) {
-        const char* o = static_cast<const char*>(proxy->m_clientObject);
-        __builtin_prefetch(o);
-        __builtin_prefetch(o + 64);
-        __builtin_prefetch(o + 192);
-    }
+    PrefetchBody(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject));
+    PrefetchBody(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
     if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, false);
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/physics/DiscContacts.h"
 #include "engine/physics/ParallelNarrowphase.h"
+#include "engine/physics/Prefetch.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
@@ -290,25 +291,12 @@ class PrefetchingSolver : public btSequentialImpulseConstraintSolver {
                          const btContactSolverInfo& info) override {
         constexpr int kFar = 8, kNear = 4;
         for (int i = 0; i < n; ++i) {
-            if (i + kFar < n) {
-                const char* m = reinterpret_cast<const char*>(manifolds[i + kFar]);
-                // Bodies, count and thresholds at the end; the first point at the start.
-                __builtin_prefetch(m);
-                __builtin_prefetch(m + sizeof(btPersistentManifold) - 1);
-                __builtin_prefetch(m + sizeof(btPersistentManifold) - 65);
-            }
+            if (i + kFar < n) PrefetchManifoldHead(manifolds[i + kFar]);
             if (i + kNear < n) {
                 const btPersistentManifold* m = manifolds[i + kNear];
-                const char* first = reinterpret_cast<const char*>(&m->getContactPoint(0));
-                size_t bytes = sizeof(btManifoldPoint) * static_cast<size_t>(m->getNumContacts());
-                for (size_t off = 64; off < bytes; off += 64)
-                    __builtin_prefetch(first + off);
-                for (const btCollisionObject* o : {m->getBody0(), m->getBody1()}) {
-                    const char* b = reinterpret_cast<const char*>(o);
-                    __builtin_prefetch(b);
-                    __builtin_prefetch(b + 64);
-                    __builtin_prefetch(b + 256);
-                }
+                PrefetchManifoldPoints(m);
+                PrefetchBody(m->getBody0());
+                PrefetchBody(m->getBody1());
             }
             convertContact(manifolds[i], info);
         }
@@ -839,6 +827,7 @@ void PhysicsWorld::Step(float dt) {
     int nm = d->getNumManifolds();
     float wake2 = _settings.wakeSpeed * _settings.wakeSpeed;
     for (int m = 0; m < nm; ++m) {
+        if (m + 8 < nm) PrefetchManifoldHead(d->getManifoldByIndexInternal(m + 8));
         btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
         int np = pm->getNumContacts();
         if (np == 0) continue;
