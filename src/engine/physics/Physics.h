@@ -230,7 +230,7 @@ struct PhysicsSettings {
     bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
     // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
     // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
-    // plate's front face. On the game's table it spills as much as without it once the play is
+    // plate's front face. On the game's table it spills no more than without it once the play is
     // compared over nudged runs (docs/scene-and-physics.md, "The plate's front face").
     bool pushOutOfFixedBodies = Physics::defaultPushOutOfFixedBodies();
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
