@@ -10,6 +10,8 @@
 #include <initializer_list>
 #include <typeinfo>
 
+#include "engine/physics/Prefetch.h"
+
 namespace engine {
 
 namespace {
@@ -986,6 +988,15 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
         if (_manifold) m_dispatcher->releaseManifold(_manifold);
     }
 
+    void Prefetch(bool points) const {
+        if (!_manifold) return;
+        if (points) {
+            PrefetchManifoldPoints(_manifold);
+        } else {
+            PrefetchManifoldHead(_manifold);
+        }
+    }
+
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* out) override {
         if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out);
@@ -1245,6 +1256,11 @@ void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObject
                                 const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
                                 btManifoldResult* out) {
     static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
+}
+
+void PrefetchDiscContacts(const btCollisionAlgorithm* a, bool points) {
+    if (!IsDiscAlgorithm(a)) return;
+    static_cast<const DiscAlgorithm*>(a)->Prefetch(points);
 }
 
 void DiscContactFuncsDeleter::operator()(DiscContactFuncs* f) const {

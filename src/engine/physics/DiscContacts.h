@@ -48,5 +48,8 @@ bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrap
 void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
                                 const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
                                 btManifoldResult* out);
+// Asks the cache for the manifold of a pair of ours ahead of its turn (nothing for others): its
+// head and tail, or (called later, when those are in) the points it holds.
+void PrefetchDiscContacts(const btCollisionAlgorithm* a, bool points);
 
 }  // namespace engine

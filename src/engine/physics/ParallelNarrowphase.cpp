@@ -5,6 +5,8 @@
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
 #include <algorithm>
 
+#include "engine/physics/Prefetch.h"
+
 namespace engine {
 
 // ---------------------------------------------------------------------------------------------
@@ -100,7 +102,43 @@ struct PairCall {
     btManifoldResult out;
 };
 
+// What a pair reads first, fetched a few pairs ahead: a pile's pairs, their bodies, algorithms
+// and manifolds are spread over megabytes, and the dispatch otherwise waits on memory for each.
+constexpr int kFarAhead = 32, kNearAhead = 12, kPointsAhead = 4;
+
+void PrefetchFar(const btBroadphasePair& p) {
+    PrefetchLine(p.m_pProxy0);
+    PrefetchLine(p.m_pProxy1);
+    // Our algorithm keeps its manifold 208 bytes in, past its third line.
+    const char* a = reinterpret_cast<const char*>(p.m_algorithm);
+    if (a)
+        for (int line = 0; line < 5; ++line)
+            PrefetchLine(a + 64 * line);
+}
+
+void PrefetchNear(const btBroadphasePair& p) {
+    PrefetchBody(static_cast<const btCollisionObject*>(p.m_pProxy0->m_clientObject));
+    PrefetchBody(static_cast<const btCollisionObject*>(p.m_pProxy1->m_clientObject));
+    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, false);
+}
+
+void PrefetchPoints(const btBroadphasePair& p) {
+    if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, true);
+}
+
 }  // namespace
+
+void ParallelNarrowphase::DispatchInOrder(btBroadphasePair* pairs, int n, btCollisionDispatcher* d,
+                                          const btDispatcherInfo& info) {
+    // As Bullet's own dispatch does it (the same calls in the same order), with the next pairs'
+    // memory asked for ahead.
+    for (int i = 0; i < n; ++i) {
+        if (i + kFarAhead < n) PrefetchFar(pairs[i + kFarAhead]);
+        if (i + kNearAhead < n) PrefetchNear(pairs[i + kNearAhead]);
+        if (i + kPointsAhead < n) PrefetchPoints(pairs[i + kPointsAhead]);
+        btCollisionDispatcher::defaultNearCallback(pairs[i], *d, info);
+    }
+}
 
 ParallelNarrowphase::ParallelNarrowphase(int threads, DiscContactFuncs* funcs)
     : _threads(std::clamp(threads, 1, kMaxThreads)),
@@ -114,14 +152,17 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     _parallelPairs = 0;
     int n = cache->getNumOverlappingPairs();
     // Anything but the plain discrete dispatch goes the way Bullet goes.
-    if (!_funcs || _threads < 2 || n < kMinParallelPairs ||
-        d->getNearCallback() != &btCollisionDispatcher::defaultNearCallback ||
+    if (!_funcs || d->getNearCallback() != &btCollisionDispatcher::defaultNearCallback ||
         info.m_dispatchFunc != btDispatcherInfo::DISPATCH_DISCRETE ||
         info.m_deterministicOverlappingPairs) {
         d->dispatchAllCollisionPairs(cache, info, d);
         return;
     }
     btBroadphasePair* pairs = cache->getOverlappingPairArrayPtr();
+    if (_threads < 2 || n < kMinParallelPairs) {
+        DispatchInOrder(pairs, n, d, info);
+        return;
+    }
     // 1. On all threads: which pairs need collision, and for those of ours whose algorithm
     // exists our routines at once. Each such pair writes only its own manifold; deciding reads
     // only flags that nothing changes during the narrowphase.
@@ -129,6 +170,9 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     auto run = [&](int begin, int end, int slot) {
         DiscContactCounts& counts = _counts[static_cast<size_t>(slot)].c;
         for (int i = begin; i < end; ++i) {
+            if (i + kFarAhead < end) PrefetchFar(pairs[i + kFarAhead]);
+            if (i + kNearAhead < end) PrefetchNear(pairs[i + kNearAhead]);
+            if (i + kPointsAhead < end) PrefetchPoints(pairs[i + kPointsAhead]);
             btBroadphasePair& p = pairs[i];
             if (!d->needsCollision(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject),
                                    static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)))

@@ -12,6 +12,7 @@
 
 class btCollisionDispatcher;
 class btOverlappingPairCache;
+struct btBroadphasePair;
 struct btDispatcherInfo;
 
 namespace engine {
@@ -61,7 +62,9 @@ int SuggestedPhysicsThreads();
 // algorithms and manifolds (the dispatcher's pools and manifold list), Bullet's general algorithms
 // and the general test of declined coin pairs - runs afterwards on the calling thread in the order
 // of the pair array, the same order as the one-thread dispatch. So the manifolds, their order (what
-// the solver sees) and every contact are the same for any thread count.
+// the solver sees) and every contact are the same for any thread count. On one thread, or with
+// fewer pairs than kMinParallelPairs, it makes Bullet's own calls in Bullet's order, asking for
+// the memory of the pairs a few places ahead.
 class ParallelNarrowphase {
   public:
     // Fewer overlapping pairs than this in a step stay on one thread (waking the workers costs
@@ -82,6 +85,9 @@ class ParallelNarrowphase {
     int parallelPairs() const { return _parallelPairs; }
 
   private:
+    void DispatchInOrder(btBroadphasePair* pairs, int n, btCollisionDispatcher* d,
+                         const btDispatcherInfo& info);
+
     struct alignas(64) SlotCounts {
         DiscContactCounts c;
     };

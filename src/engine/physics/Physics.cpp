@@ -11,6 +11,7 @@
 
 #include "engine/physics/DiscContacts.h"
 #include "engine/physics/ParallelNarrowphase.h"
+#include "engine/physics/Prefetch.h"
 #include "engine/platform/Log.h"
 #include "engine/scene/Registry.h"
 #include "engine/scene/Scene.h"
@@ -281,9 +282,31 @@ double MsSince(std::chrono::steady_clock::time_point t0) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// Bullet's solver, with each manifold and its bodies asked for a few manifolds before it is
+// turned into solver rows: a pile's manifolds are spread over megabytes, and the solver's setup
+// otherwise waits on memory for each.
+class PrefetchingSolver : public btSequentialImpulseConstraintSolver {
+  protected:
+    void convertContacts(btPersistentManifold** manifolds, int n,
+                         const btContactSolverInfo& info) override {
+        constexpr int kFar = 8, kNear = 4;
+        for (int i = 0; i < n; ++i) {
+            if (i + kFar < n) PrefetchManifoldHead(manifolds[i + kFar]);
+            if (i + kNear < n) {
+                const btPersistentManifold* m = manifolds[i + kNear];
+                PrefetchManifoldPoints(m);
+                PrefetchBody(m->getBody0());
+                PrefetchBody(m->getBody1());
+            }
+            convertContact(manifolds[i], info);
+        }
+    }
+};
+
 // Bullet's world with the time of each stage of the step taken apart (Debian's Bullet has its
 // profiling zones compiled out).
-// With more than one thread the narrowphase goes through ParallelNarrowphase.
+// With our coin contacts the narrowphase goes through ParallelNarrowphase (on one thread, its
+// in-order dispatch).
 class TimedWorld : public btDiscreteDynamicsWorld {
   public:
     using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
@@ -321,7 +344,7 @@ struct PhysicsWorld::Impl {
     std::unique_ptr<btBroadphaseInterface> broadphase;
     std::unique_ptr<btSequentialImpulseConstraintSolver> solver;
     std::unique_ptr<TimedWorld> world;
-    std::unique_ptr<ParallelNarrowphase> parallel;  // only with more than one thread
+    std::unique_ptr<ParallelNarrowphase> parallel;  // with our coin contacts
     std::vector<PhysicsBody*> bodies;
     std::vector<std::pair<PhysicsBody*, PhysicsBody*>> overlaps;  // (trigger, other), by serial
     uint64_t nextSerial = 1;
@@ -350,10 +373,11 @@ PhysicsWorld::PhysicsWorld(const PhysicsSettings& settings)
     // broadphase every step, and without the tree each sweep visits every object.
     _impl->broadphase = std::make_unique<btAxisSweep3>(
         ToBt(settings.worldMin), ToBt(settings.worldMax), 16384, nullptr, false);
-    _impl->solver = std::make_unique<btSequentialImpulseConstraintSolver>();
+    _impl->solver = std::make_unique<PrefetchingSolver>();
     _impl->world = std::make_unique<TimedWorld>(_impl->dispatcher.get(), _impl->broadphase.get(),
                                                 _impl->solver.get(), _impl->config.get());
-    if (_impl->discFuncs && settings.threads > 1) {
+    // On one thread too: its in-order dispatch fetches the pairs' memory ahead.
+    if (_impl->discFuncs) {
         _impl->parallel =
             std::make_unique<ParallelNarrowphase>(settings.threads, _impl->discFuncs.get());
         _impl->world->parallel = _impl->parallel.get();
@@ -803,6 +827,7 @@ void PhysicsWorld::Step(float dt) {
     int nm = d->getNumManifolds();
     float wake2 = _settings.wakeSpeed * _settings.wakeSpeed;
     for (int m = 0; m < nm; ++m) {
+        if (m + 8 < nm) PrefetchManifoldHead(d->getManifoldByIndexInternal(m + 8));
         btPersistentManifold* pm = d->getManifoldByIndexInternal(m);
         int np = pm->getNumContacts();
         if (np == 0) continue;

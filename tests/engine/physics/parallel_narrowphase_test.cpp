@@ -84,15 +84,17 @@ TEST(JobPool, SuggestedThreadsFollowTheMachineCapped) {
 }
 
 // A heap of coins at random poses (flat, tilted, on edge) on a box, as a bare Bullet collision
-// world with our coin contacts, dispatched either way.
+// world with our coin contacts, dispatched by Bullet or by ours (always with more than one
+// thread; on one thread its in-order dispatch that fetches memory ahead).
 class CoinHeap {
   public:
-    CoinHeap(int threads, uint32_t seed) : _rng(seed) {
+    CoinHeap(int threads, uint32_t seed, bool ourDispatch = false) : _rng(seed) {
         _dispatcher = std::make_unique<btCollisionDispatcher>(&_config);
         _funcs = engine::RegisterDiscContacts(*_dispatcher, _config, false);
         _broadphase = std::make_unique<btDbvtBroadphase>();
         _world = std::make_unique<btCollisionWorld>(_dispatcher.get(), _broadphase.get(), &_config);
-        if (threads > 1) _parallel = std::make_unique<ParallelNarrowphase>(threads, _funcs.get());
+        if (threads > 1 || ourDispatch)
+            _parallel = std::make_unique<ParallelNarrowphase>(threads, _funcs.get());
         _coin = std::make_unique<btCylinderShape>(btVector3(0.45f, 0.06f, 0.45f));
         _floor = std::make_unique<btBoxShape>(btVector3(3, 0.5f, 3));
         Add(_floor.get(), btTransform(btQuaternion::getIdentity(), btVector3(0, -0.5f, 0)));
@@ -184,18 +186,19 @@ class CoinHeap {
 };
 
 TEST(ParallelNarrowphase, SameManifoldsInTheSameOrderAsOneThread) {
-    CoinHeap one(1, 7), four(4, 7), eight(8, 7);
+    CoinHeap one(1, 7), inOrder(1, 7, true), four(4, 7), eight(8, 7);
     for (int round = 0; round < 12; ++round) {
         one.Round();
+        inOrder.Round();
         four.Round();
         eight.Round();
-        std::vector<float> m1 = one.Manifolds(), m4 = four.Manifolds(), m8 = eight.Manifolds();
-        ASSERT_EQ(m1.size(), m4.size()) << "round " << round;
-        ASSERT_EQ(m1.size(), m8.size()) << "round " << round;
-        ASSERT_EQ(std::memcmp(m1.data(), m4.data(), m1.size() * sizeof(float)), 0)
-            << "round " << round;
-        ASSERT_EQ(std::memcmp(m1.data(), m8.data(), m1.size() * sizeof(float)), 0)
-            << "round " << round;
+        std::vector<float> m1 = one.Manifolds();
+        for (const CoinHeap* other : {&inOrder, &four, &eight}) {
+            std::vector<float> m = other->Manifolds();
+            ASSERT_EQ(m1.size(), m.size()) << "round " << round;
+            ASSERT_EQ(std::memcmp(m1.data(), m.data(), m1.size() * sizeof(float)), 0)
+                << "round " << round;
+        }
     }
     // The heap exercises both sides: pairs on the pool and general tests after it.
     EXPECT_EQ(one.ours, four.ours);
