@@ -7,6 +7,7 @@
 #include <LinearMath/btPoolAllocator.h>
 #include <chrono>
 #include <cmath>
+#include <initializer_list>
 #include <typeinfo>
 
 #include "engine/physics/Prefetch.h"
@@ -156,6 +157,37 @@ btVector3 SupportBox(const BoxW& b, const btVector3& u) {
     for (int i = 0; i < 3; ++i)
         p += b.ax[i] * (u.dot(b.ax[i]) >= 0 ? b.he[i] : -b.he[i]);
     return p;
+}
+
+// The box's point farthest along u within the coin's extent along each of the box's axes,
+// nearest x: along a face or edge normal the support of a box is a whole face or edge, and
+// SupportBox's corner can be the far end of the table, or of a long rim a few degrees off
+// square to u. An axis within a mm of depth over the box's length of square to u counts as
+// square.
+btVector3 SupportBoxNear(const BoxW& b, const Cyl& k, const btVector3& u, const btVector3& x) {
+    btVector3 v = x - b.c, d = k.c - b.c;
+    btVector3 p = b.c;
+    for (int i = 0; i < 3; ++i) {
+        btScalar s = u.dot(b.ax[i]);
+        btScalar at = std::abs(s) * b.he[i] < 1e-3f ? v.dot(b.ax[i]) : (s > 0 ? b.he[i] : -b.he[i]);
+        btScalar mid = d.dot(b.ax[i]), ext = Extent(k.a, k.r, k.h, b.ax[i]);
+        at = Clamp(Clamp(at, mid - ext, mid + ext), -b.he[i], b.he[i]);
+        p += b.ax[i] * at;
+    }
+    return p;
+}
+
+// The same for a coin: along its axis the support is the whole face, not only its centre.
+btVector3 SupportNear(const Cyl& k, const btVector3& u, const btVector3& x) {
+    btScalar s = u.dot(k.a);
+    btVector3 lat = u - k.a * s;
+    if (lat.length2() * k.r * k.r >= 1e-6f) return Support(k, u);
+    btVector3 cap = k.c + k.a * (s >= 0 ? k.h : -k.h);
+    btVector3 w = x - cap;
+    w -= k.a * w.dot(k.a);
+    btScalar ww = w.length2();
+    if (ww > k.r * k.r) w *= k.r / std::sqrt(ww);
+    return cap + w;
 }
 
 // One body of a pair: a coin or a box.
@@ -384,6 +416,54 @@ class BoxRays {
     btScalar _da[3], _invDa[3];
 };
 
+// Where no sample lies within a few mm of the least overlap, the deepest point lies between
+// the supports, with the gap of the supports along n as its depth where the two meet (a point
+// half-way between them lies on both bodies, kOnBody). Elsewhere that gap only bounds the
+// overlap: the supports can lie on opposite rims, or at a box's corner at the far end of the
+// table, and a point half-way between them with that depth lay off both bodies (coins tilted
+// on each other and coins on boxes' edges and rims were spun about such points), or the overlap
+// was not there at all (a tilted coin over a long thin rim whose closest points the projections
+// missed). Then the lines along n through the two and half-way between them are measured
+// through both bodies, and the deepest adds a point when it is deeper than the samples.
+constexpr btScalar kOnBody = 0.01f;
+
+// Whether x lies on a body, given the body's point nearest x.
+bool OnBody(const btVector3& x, const btVector3& nearest) {
+    return (x - nearest).length2() <= kOnBody * kOnBody;
+}
+
+// `lower`, `upper`: the nearest points of the supports of the body n points away from and of
+// the one it points to; `nearLower`, `nearUpper`: each body's point nearest a point; the lines
+// along n through each body as the samples take them.
+template <class NearLower, class NearUpper, class UpperRays, class LowerRays>
+void BetweenSupports(const btVector3& lower, const btVector3& upper, const NearLower& nearLower,
+                     const NearUpper& nearUpper, const UpperRays& upperRays,
+                     const LowerRays& lowerRays, const btVector3& n, btScalar dist, btScalar best,
+                     Points* pts) {
+    btVector3 w = upper - lower;
+    btVector3 mid = lower + (w - n * w.dot(n)) * 0.5f;
+    if (OnBody(mid, nearLower(mid)) && OnBody(mid + n * dist, nearUpper(mid + n * dist))) {
+        pts->Add(mid, dist);
+        return;
+    }
+    btScalar deepest = best - 1e-3f;
+    btVector3 onLower(0, 0, 0);
+    bool found = false;
+    for (const btVector3& q : {lower, upper, mid}) {
+        btScalar u0, u1, l0, l1;
+        if (!upperRays.Through(q, &u0, &u1) || !lowerRays.Through(q, &l0, &l1)) continue;
+        // The upper body's lowest point on the line is at u0 along n, the lower's highest at
+        // -l0.
+        btScalar d = u0 + l0;
+        if (d < deepest) {
+            deepest = d;
+            onLower = q - n * l0;
+            found = true;
+        }
+    }
+    if (found) pts->Add(onLower, deepest);
+}
+
 // A coin against a box at any tilt, on the same lines as two coins: the direction of least
 // overlap (or largest gap) among the box's axes, the coin's axis, the line from the box's
 // nearest point to the coin's centre, last step's normal and the line between the closest
@@ -561,10 +641,13 @@ void CoinBox(const Cyl& k, const BoxW& b, bool coinIsBody0, Contacts* out, btSca
         }
     }
     if (best > dist + 2e-3f) {
-        // An edge of the box across the coin's rim between the samples.
-        btVector3 sc = Support(k, -n), sb = SupportBox(b, n);
-        btVector3 w = sc - sb;
-        pts.Add(sb + (w - n * w.dot(n)) * 0.5f, dist);
+        // An edge of the box across the coin's rim between the samples: half-way between the
+        // nearest points of the two supports, or the deepest line there (BetweenSupports).
+        btVector3 sb = SupportBoxNear(b, k, n, Support(k, -n));
+        BetweenSupports(
+            sb, SupportNear(k, -n, sb), [&](const btVector3& x) { return ProjectBox(b, x); },
+            [&](const btVector3& x) { return ProjectCyl(k, x); }, intoCoin, intoBox, n, dist, best,
+            &pts);
     }
     Reduce(pts);
     Emit(out, coinIsBody0, n, pts);
@@ -675,12 +758,14 @@ void CoinCoin(const Cyl& A, const Cyl& B, Contacts* out, btScalar threshold,
     };
     RimPoints(A, -n, fromA);
     RimPoints(B, n, fromB);
-    btVector3 supA = Support(A, -n), supB = Support(B, n);
     if (best > dist + 2e-3f) {
-        // Two rims crossing between the samples: the deepest point of the two supports, between
-        // them on B's support plane.
-        btVector3 w = supA - supB;
-        pts.Add(supB + (w - n * w.dot(n)) * 0.5f, dist);
+        // Two rims crossing between the samples: half-way between the nearest points of the two
+        // supports, or the deepest line there (BetweenSupports).
+        btVector3 supB = SupportNear(B, n, Support(A, -n));
+        BetweenSupports(
+            supB, SupportNear(A, -n, supB), [&](const btVector3& x) { return ProjectCyl(B, x); },
+            [&](const btVector3& x) { return ProjectCyl(A, x); }, intoA, intoB, n, dist, best,
+            &pts);
     }
     Reduce(pts);
     for (int i = 0; i < pts.n; ++i)

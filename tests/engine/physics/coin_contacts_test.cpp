@@ -274,6 +274,109 @@ TEST(CoinContacts, PairsAgreeWithTheGeneralTest) {
     }
 }
 
+// Distance from x to a solid coin or box (0 inside).
+btScalar OutsideCoin(const btTransform& t, btScalar r, btScalar h, const btVector3& x) {
+    btVector3 l = t.invXform(x);
+    btScalar lat = std::max(btScalar(0), btVector3(l.x(), 0, l.z()).length() - r);
+    btScalar up = std::max(btScalar(0), std::abs(l.y()) - h);
+    return std::sqrt(lat * lat + up * up);
+}
+btScalar OutsideBox(const btTransform& t, const btVector3& he, const btVector3& x) {
+    btVector3 l = t.invXform(x);
+    btVector3 o(std::max(btScalar(0), std::abs(l.x()) - he.x()),
+                std::max(btScalar(0), std::abs(l.y()) - he.y()),
+                std::max(btScalar(0), std::abs(l.z()) - he.z()));
+    return o.length();
+}
+
+TEST(CoinContacts, PointsLieOnBothBodies) {
+    // Pairs logged on the game's table where no sample lies within 2 mm of the least overlap,
+    // so the routine added a point between the two supports with the pair's full depth. A box's
+    // support along a face or edge normal is a whole face or edge, and its corner can be the far
+    // end of the table: the point landed up to 5 units from the coin. Along a direction that
+    // only bounds the overlap the supports can lie on opposite rims. The solver spun the coins
+    // about such points.
+    struct Case {
+        const char* name;
+        btVector3 boxHalf, boxCentre;        // a coin against this box, or against a coin when zero
+        btVector3 ca, aa;                    // the coin (body 1 against a box, else body 0)
+        btVector3 cb{0, 0, 0}, ab{0, 1, 0};  // the other coin
+    };
+    const Case cases[] = {
+        {"the plate's top front edge in a leaning coin's face",
+         {2.99f, 0.25f, 1.5f},
+         {0, 0.26f, 3.033f},
+         {-1.481f, 0.377f, 1.345f},
+         {-0.01f, 0.66f, -0.75f}},
+        {"a coin over the table's front edge",
+         {3, 0.2f, 5},
+         {0, -0.2f, -0.1f},
+         {1.352f, 0.043f, -5.134f},
+         {0.02f, 1, -0.06f}},
+        {"a coin on a gutter's rim",
+         {0.05f, 0.55f, 2.3f},
+         {-4, -0.1f, -2.8f},
+         {-3.956f, 0.572f, -2.429f},
+         {-0.23f, 0.97f, 0.03f}},
+        // Along the direction of least overlap found, the supports lie on opposite rims.
+        {"a coin tilted over another's rim",
+         {0, 0, 0},
+         {0, 0, 0},
+         {2.38967f, 0.17881f, -1.80432f},
+         {-0.01005f, 0.99993f, -0.00588f},
+         {2.6039f, 0.34726f, -2.44588f},
+         {0.17875f, 0.98169f, 0.06587f}},
+    };
+    PairCheck pc;
+    // The game's coins keep their points within a fifth of their radius.
+    struct GameCoin : btCylinderShape {
+        GameCoin() : btCylinderShape(btVector3(kR, 0.5f * kH, kR)) {}
+        btScalar getContactBreakingThreshold(btScalar) const override { return 0.2f * kR; }
+    } coin;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bool box = c.boxHalf.length2() > 0;
+        btBoxShape boxShape(box ? c.boxHalf : btVector3(1, 1, 1));
+        btTransform tc = PairCheck::Pose(c.ca, c.aa);
+        btTransform tb =
+            box ? PairCheck::Pose(c.boxCentre, {0, 1, 0}) : PairCheck::Pose(c.cb, c.ab);
+        btCollisionObject oa, ob;
+        btCollisionShape* sa = box ? static_cast<btCollisionShape*>(&boxShape) : &coin;
+        btTransform ta = box ? tb : tc, tOther = box ? tc : tb;
+        oa.setCollisionShape(sa);
+        ob.setCollisionShape(&coin);
+        oa.setWorldTransform(ta);
+        ob.setWorldTransform(tOther);
+        btCollisionObjectWrapper w0(nullptr, sa, &oa, ta, -1, -1),
+            w1(nullptr, &coin, &ob, tOther, -1, -1);
+        btCollisionAlgorithm* alg =
+            pc.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+        btManifoldResult res(&w0, &w1);
+        btDispatcherInfo info;
+        alg->processCollision(&w0, &w1, info, &res);
+        btManifoldArray arr;
+        alg->getAllContactManifolds(arr);
+        int points = 0;
+        for (int m = 0; m < arr.size(); ++m) {
+            for (int k = 0; k < arr[m]->getNumContacts(); ++k) {
+                const btManifoldPoint& p = arr[m]->getContactPoint(k);
+                ++points;
+                btScalar onA = box ? OutsideBox(ta, c.boxHalf, p.getPositionWorldOnA())
+                                   : OutsideCoin(ta, kR, 0.5f * kH, p.getPositionWorldOnA());
+                btScalar onB = OutsideCoin(tOther, kR, 0.5f * kH, p.getPositionWorldOnB());
+                // A point measured through the other body before it meets it lies up to the
+                // breaking threshold off.
+                btScalar slack = std::max(btScalar(0), p.getDistance()) + 0.01f;
+                EXPECT_LT(onA, slack) << "point " << k << " at depth " << p.getDistance();
+                EXPECT_LT(onB, slack) << "point " << k << " at depth " << p.getDistance();
+            }
+        }
+        EXPECT_GT(points, 0);
+        alg->~btCollisionAlgorithm();
+        pc.dispatcher.freeCollisionAlgorithm(alg);
+    }
+}
+
 // A pair's algorithm keeps its last answer: apart along a direction that still separates, or the
 // manifold's points while the two bodies stay where they were relative to each other. Over a
 // path of poses the kept algorithm must answer as a fresh one does.
