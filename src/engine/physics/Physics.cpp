@@ -106,10 +106,6 @@ constexpr float kRestPenetration = 0.004f;
 constexpr float kDeepPenetration = 0.02f;
 // At most this far a step (the plate sinks a squeezed coin by a few mm a step).
 constexpr float kMaxPushOut = 0.01f;
-// A body the push-out finds deep again step after step (a coin on edge in the plate's top under
-// a collapsing pile, pressed back in by as much as it is pushed out) is pushed a cm further for
-// each step in a row, up to this many cm.
-constexpr int kMaxPushOutSteps = 5;
 
 int MaskOf(int group) {
     switch (group) {
@@ -162,8 +158,6 @@ struct PhysicsBody {
     bool freezeCandidate = false;  // scratch of the freeze pass
     bool pressedIn = false;        // sunk into what it lies on (scratch too)
     int heldBack = 0;              // steps in a row continuous collision held it back
-    int pushedOut = 0;             // steps in a row the push-out moved it (as of pushedStep)
-    long pushedStep = -1;
     float mass = 0.f;
     int group = kStatic;
     int index = -1;       // in the world's list
@@ -719,11 +713,7 @@ void PhysicsWorld::PushOutOfFixedBodies() {
         btTransform x = body->getWorldTransform();
         // A little at a time: moved out at once, a coin deep in the plate lands deep inside
         // its neighbours.
-        if (mover->pushedStep != im.steps)
-            mover->pushedOut = mover->pushedStep == im.steps - 1 ? mover->pushedOut + 1 : 1;
-        mover->pushedStep = im.steps;
-        float most = kMaxPushOut * static_cast<float>(std::min(mover->pushedOut, kMaxPushOutSteps));
-        x.setOrigin(x.getOrigin() + out * std::min(-deepest - kRestPenetration, most));
+        x.setOrigin(x.getOrigin() + out * std::min(-deepest - kRestPenetration, kMaxPushOut));
         body->setWorldTransform(x);
         body->setInterpolationWorldTransform(x);
         // At least as fast out of the wall as the wall moves, or the next step sinks it again.
