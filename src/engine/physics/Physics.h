@@ -224,9 +224,10 @@ struct PhysicsSettings {
     bool discContacts = true;
     // Every coin-box pair and every tilted coin pair through our own routines too, so the
     // general convex test never runs for a coin. Off: tilted coins and coins against a box's
-    // side go through Bullet's general test. The benchmark table and the feel tests hold with
-    // it on; on the game's table, with resting coins frozen, several times as many coins go over
-    // the front under the same play (docs/scene-and-physics.md), so it stays off by default.
+    // side go through Bullet's general test. In steady play on the game's table it spills
+    // within the seeds' spread of the general path, but the game's first table spills twice as
+    // much in its first minute and the tapping feel test runs a third over its reference
+    // (docs/scene-and-physics.md, "The point between the samples"), so it stays off by default.
     bool coinContactsAnyTilt = Physics::defaultCoinContactsAnyTilt();
     // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
     // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
