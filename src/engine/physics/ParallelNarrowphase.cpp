@@ -126,6 +126,13 @@ void PrefetchPoints(const btBroadphasePair& p) {
     if (p.m_algorithm) PrefetchDiscContacts(p.m_algorithm, true);
 }
 
+// Before pair i of [.., end): each stage for the pair its distance ahead.
+void PrefetchAhead(const btBroadphasePair* pairs, int i, int end) {
+    if (i + kFarAhead < end) PrefetchFar(pairs[i + kFarAhead]);
+    if (i + kNearAhead < end) PrefetchNear(pairs[i + kNearAhead]);
+    if (i + kPointsAhead < end) PrefetchPoints(pairs[i + kPointsAhead]);
+}
+
 }  // namespace
 
 void ParallelNarrowphase::DispatchInOrder(btBroadphasePair* pairs, int n, btCollisionDispatcher* d,
@@ -133,9 +140,7 @@ void ParallelNarrowphase::DispatchInOrder(btBroadphasePair* pairs, int n, btColl
     // As Bullet's own dispatch does it (the same calls in the same order), with the next pairs'
     // memory asked for ahead.
     for (int i = 0; i < n; ++i) {
-        if (i + kFarAhead < n) PrefetchFar(pairs[i + kFarAhead]);
-        if (i + kNearAhead < n) PrefetchNear(pairs[i + kNearAhead]);
-        if (i + kPointsAhead < n) PrefetchPoints(pairs[i + kPointsAhead]);
+        PrefetchAhead(pairs, i, n);
         btCollisionDispatcher::defaultNearCallback(pairs[i], *d, info);
     }
 }
@@ -170,9 +175,7 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     auto run = [&](int begin, int end, int slot) {
         DiscContactCounts& counts = _counts[static_cast<size_t>(slot)].c;
         for (int i = begin; i < end; ++i) {
-            if (i + kFarAhead < end) PrefetchFar(pairs[i + kFarAhead]);
-            if (i + kNearAhead < end) PrefetchNear(pairs[i + kNearAhead]);
-            if (i + kPointsAhead < end) PrefetchPoints(pairs[i + kPointsAhead]);
+            PrefetchAhead(pairs, i, end);
             btBroadphasePair& p = pairs[i];
             if (!d->needsCollision(static_cast<btCollisionObject*>(p.m_pProxy0->m_clientObject),
                                    static_cast<btCollisionObject*>(p.m_pProxy1->m_clientObject)))
