@@ -60,6 +60,11 @@ def pile(table):
     return sum(ys) / len(ys), ys[int(0.98 * (len(ys) - 1))]
 
 
+def tap(g, k):
+    """The k-th tap of the steady player: over the back of the table, along five by three spots."""
+    g.ok("tap", x=150 + (k % 5) * 60, y=560 + (k % 3) * 40)
+
+
 def main():
     args = sys.argv[1:]
     seed = 7
@@ -101,7 +106,7 @@ def main():
         g.ok("setBalances", coins=100000)
         for w in range(int(round(warmup / 0.4))):
             g.ok("closeDialog")
-            g.ok("tap", x=150 + (w % 5) * 60, y=560 + (w % 3) * 40)
+            tap(g, w)
             g.ok("step", frames=24)
         if nudge:
             g.ok("physicsNudge", x=1e-5)
@@ -127,7 +132,7 @@ def main():
             t0 = time.perf_counter()
             for name in g.ok("closeDialog").get("closed", []):
                 dialogs[name] = dialogs.get(name, 0) + 1
-            g.ok("tap", x=150 + (taps % 5) * 60, y=560 + (taps % 3) * 40)
+            tap(g, taps)
             taps += 1
             g.ok("step", frames=min(24, frames - f))
             wall += time.perf_counter() - t0
