@@ -963,6 +963,43 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
             out->addContactPoint(-m, q, dist);
         }
     }
+    // Hanging over an edge, the coin tips about the edge, and the rim points left on the face
+    // do not see the edge cut into its underside: a coin tipping off the plate as the plate
+    // stopped was 12 cm deep in the edge before it tilted far enough for the general test. The
+    // edge's run under the coin's bottom face (its two ends) holds the coin along its face's
+    // normal. (With `wholeFace` a coin over an edge is left to the any-tilt routine.)
+    for (int j = 0; j < 3 && !wholeFace; ++j) {
+        if (j == k) continue;
+        const int l = 3 - k - j;
+        const btVector3 ej = xx.getBasis().getColumn(j), el = xx.getBasis().getColumn(l);
+        const btScalar lat = d.dot(ej);
+        for (btScalar side : {-1.f, 1.f}) {
+            if (std::abs(lat - side * hx[j]) > r) continue;
+            const btVector3 eo = face + ej * (side * hx[j]);
+            // Where the edge's projection along the coin's axis crosses the bottom face's rim.
+            btVector3 a = eo - bottom;
+            a -= nd * a.dot(nd);
+            const btVector3 b = el - nd * el.dot(nd);
+            const btScalar bb = b.dot(b), ab = a.dot(b);
+            const btScalar disc = ab * ab - bb * (a.dot(a) - r * r);
+            if (disc <= 0) continue;
+            const btScalar root = std::sqrt(disc);
+            const btScalar t0 = std::max((-ab - root) / bb, -hx[l]);
+            const btScalar t1 = std::min((-ab + root) / bb, hx[l]);
+            if (t0 > t1) continue;
+            for (btScalar t : {t0, t1}) {
+                const btVector3 e = eo + el * t;
+                const btScalar dist = (e - bottom).dot(nd);
+                if (dist > threshold) continue;
+                ++added;
+                if (discIsBody0) {
+                    out->addContactPoint(-nd, e, dist);
+                } else {
+                    out->addContactPoint(nd, e - nd * dist, dist);
+                }
+            }
+        }
+    }
     // Hanging over an edge of the box: the general test finds the edge contact.
     if (added == 0 && -facePen > threshold) *apart = m;
     return added > 0 || -facePen > threshold;

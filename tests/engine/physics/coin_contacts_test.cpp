@@ -120,12 +120,14 @@ TEST(CoinContacts, ScenesComeToRestWithoutGainingEnergy) {
 
 // Our answer for one pair against Bullet's general convex test (GJK and EPA).
 struct PairCheck {
+    // `anyTilt` false: the game's contacts (flat coins only).
+    explicit PairCheck(bool anyTilt = true)
+        : funcs(engine::RegisterDiscContacts(dispatcher, config, anyTilt)) {}
     btCylinderShape coin{btVector3(kR, 0.5f * kH, kR)};
     btBoxShape box{btVector3(3, 0.4f, 1.5f)};
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
-    std::unique_ptr<engine::DiscContactFuncs, engine::DiscContactFuncsDeleter> funcs =
-        engine::RegisterDiscContacts(dispatcher, config, true);
+    std::unique_ptr<engine::DiscContactFuncs, engine::DiscContactFuncsDeleter> funcs;
 
     static btTransform Pose(const btVector3& c, btVector3 axis) {
         axis.normalize();
@@ -157,6 +159,43 @@ struct PairCheck {
         btManifoldResult res(&w0, &w1);
         btDispatcherInfo info;
         alg->processCollision(&w0, &w1, info, &res);
+        Answer r = Deepest(alg);
+        alg->~btCollisionAlgorithm();
+        dispatcher.freeCollisionAlgorithm(alg);
+        return r;
+    }
+
+    // One pair over several steps: the same algorithm and manifold throughout, as in a world.
+    struct Pair {
+        Pair(PairCheck& pc, btCollisionShape* sa, btCollisionShape* sb) : _pc(pc) {
+            a.setCollisionShape(sa);
+            b.setCollisionShape(sb);
+        }
+        ~Pair() {
+            if (!alg) return;
+            alg->~btCollisionAlgorithm();
+            _pc.dispatcher.freeCollisionAlgorithm(alg);
+        }
+        Answer Step(const btTransform& ta, const btTransform& tb) {
+            a.setWorldTransform(ta);
+            b.setWorldTransform(tb);
+            btCollisionObjectWrapper w0(nullptr, a.getCollisionShape(), &a, ta, -1, -1),
+                w1(nullptr, b.getCollisionShape(), &b, tb, -1, -1);
+            if (!alg)
+                alg = _pc.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
+            btManifoldResult res(&w0, &w1);
+            btDispatcherInfo info;
+            alg->processCollision(&w0, &w1, info, &res);
+            return Deepest(alg);
+        }
+        btCollisionObject a, b;
+        btCollisionAlgorithm* alg = nullptr;
+
+      private:
+        PairCheck& _pc;
+    };
+
+    static Answer Deepest(btCollisionAlgorithm* alg) {
         btManifoldArray arr;
         alg->getAllContactManifolds(arr);
         Answer r;
@@ -170,8 +209,6 @@ struct PairCheck {
                 }
             }
         }
-        alg->~btCollisionAlgorithm();
-        dispatcher.freeCollisionAlgorithm(alg);
         return r;
     }
 
@@ -272,6 +309,52 @@ TEST(CoinContacts, PairsAgreeWithTheGeneralTest) {
         EXPECT_EQ(again.depth, ours.depth);
         EXPECT_EQ(again.points, ours.points);
     }
+}
+
+TEST(CoinContacts, ACoinTippingOffAnEdgeRestsOnTheEdge) {
+    // A coin carried back on the plate's top slides over its front edge and tips about it, step
+    // by step as a pile logged it. The flat routine kept only the rim points left on the top
+    // face, the manifold held on to the old ones at depth 0, and the edge cut unseen into the
+    // coin's underside: 7 cm deep at the last pose, 12 cm two steps later as the plate stopped.
+    // Each step the pair's deepest point must be as deep as the general test's, along the
+    // coin's face normal.
+    struct Pose {
+        btVector3 centre, axis;
+        btScalar plateZ;
+    };
+    const Pose steps[] = {
+        {{0.2098f, 0.8648f, -1.6732f}, {-0.003f, 0.998f, 0.058f}, -3.200f},
+        {{0.2095f, 0.8648f, -1.7005f}, {-0.005f, 0.998f, 0.067f}, -3.233f},
+        {{0.2090f, 0.8648f, -1.7282f}, {-0.006f, 0.997f, 0.077f}, -3.267f},
+        {{0.2086f, 0.8626f, -1.7560f}, {-0.003f, 0.996f, 0.087f}, -3.300f},
+        {{0.2083f, 0.8582f, -1.7838f}, {0.004f, 0.995f, 0.098f}, -3.333f},
+        {{0.2081f, 0.8517f, -1.8117f}, {0.016f, 0.994f, 0.110f}, -3.367f},
+        {{0.2081f, 0.8430f, -1.8396f}, {0.033f, 0.992f, 0.122f}, -3.400f},
+        {{0.2081f, 0.8322f, -1.8675f}, {0.053f, 0.989f, 0.136f}, -3.433f},
+        {{0.2081f, 0.8192f, -1.8955f}, {0.078f, 0.985f, 0.151f}, -3.467f},
+    };
+    // The world's coins keep their points over a step's slide (a breaking threshold of 0.2 r).
+    struct WorldCoin : btCylinderShape {
+        WorldCoin() : btCylinderShape(btVector3(kR, 0.5f * kH, kR)) {}
+        btScalar getContactBreakingThreshold(btScalar) const override { return 0.2f * kR; }
+    } coinShape;
+    PairCheck pc(false);
+    PairCheck::Pair pair(pc, &coinShape, &pc.box);
+    int deep = 0;
+    for (const Pose& s : steps) {
+        btTransform coin = PairCheck::Pose(s.centre, s.axis);
+        btTransform plate = PairCheck::Pose({0, PusherTestbed::kPlateY, s.plateZ}, {0, 1, 0});
+        PairCheck::Answer ours = pair.Step(coin, plate);
+        PairCheck::Answer general = PairCheck::General(&coinShape, coin, &pc.box, plate);
+        SCOPED_TRACE(testing::Message() << "plate at " << s.plateZ);
+        // Bullet rounds the box's edge by its 4 cm margin (see above): it may be shallower.
+        EXPECT_LT(ours.depth, general.depth + 0.01f);
+        if (general.depth < -0.01f) {
+            ++deep;
+            EXPECT_GT(ours.normal.dot(general.normal), std::cos(0.2f)) << "over 11 degrees apart";
+        }
+    }
+    EXPECT_GE(deep, 3);
 }
 
 // Distance from x to a solid coin or box (0 inside).
