@@ -13,8 +13,8 @@
 //   allcores - engine with PhysicsSettings::threads set (--threads=N, default the game's
 //              choice, SuggestedPhysicsThreads()); its results equal engine's bit for bit
 //   pushout  - engine with PhysicsSettings::pushOutOfFixedBodies (coins found deep inside the
-//              table or the plate pushed out; the game's --push-out on)
-//   nopushout - engine with pushOutOfFixedBodies off (the default, so the same as engine)
+//              table or the plate pushed out; the default, so the same as engine)
+//   nopushout - engine with pushOutOfFixedBodies off (the game's --push-out off)
 //
 // Per size: mean and p99 ms per frame of the physics step, awake and frozen bodies (mean per
 // frame), tunnels per simulated minute (coins found inside the table or the plate, over every

@@ -132,10 +132,10 @@ int main(int argc, char** argv) {
                    "Coin contacts: general (tilted coins and box sides through Bullet's general "
                    "test, the default) or anytilt (ours for every coin pair and coin-box pair)")
         ->check(CLI::IsMember({"anytilt", "general"}));
-    std::string pushOut = "off";
+    std::string pushOut = "on";
     cli.add_option("--push-out", pushOut,
                    "Coins found deep inside the table or the plate after a physics step pushed "
-                   "out: on or off (the default)")
+                   "out: on (the default) or off")
         ->check(CLI::IsMember({"on", "off"}));
     try {
         cli.parse(argc, argv);

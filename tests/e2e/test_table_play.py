@@ -124,7 +124,7 @@ def test_coin_contacts_switch_and_what_left_the_table(exe):
             t = g.state()["table"]
             p = g.state()["physics"]
             assert p["coinContactsAnyTilt"] is anytilt, p
-            assert p["pushOutOfFixedBodies"] is False and p["pushedOut"] == 0, p
+            assert p["pushOutOfFixedBodies"] is True, p
             assert p["steps"] > 200 and p["ourPairs"] > 0, p
             assert (p["generalPairs"] == 0) is anytilt, (mode, p)
             left = t["left"]

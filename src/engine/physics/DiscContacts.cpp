@@ -966,8 +966,10 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
     // Hanging over an edge, the coin tips about the edge, and the rim points left on the face
     // do not see the edge cut into its underside: a coin tipping off the plate as the plate
     // stopped was 12 cm deep in the edge before it tilted far enough for the general test. The
-    // edge's run under the coin's bottom face (its two ends) holds the coin along its face's
-    // normal. (With `wholeFace` a coin over an edge is left to the any-tilt routine.)
+    // edge's run under the coin's bottom face (its two ends) holds the coin along its axis, the
+    // normal of an edge on a face. (Along the box face's normal, as the rim points have it, the
+    // game's first table paid nothing for a minute: its coins did not come forward.) With
+    // `wholeFace` a coin over an edge is left to the any-tilt routine.
     for (int j = 0; j < 3 && !wholeFace; ++j) {
         if (j == k) continue;
         const int l = 3 - k - j;

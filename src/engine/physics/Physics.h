@@ -51,8 +51,8 @@ class Physics {
     // it on: the game's --coin-contacts).
     static bool defaultCoinContactsAnyTilt() { return s_defaultCoinContactsAnyTilt; }
     static void SetDefaultCoinContactsAnyTilt(bool on) { s_defaultCoinContactsAnyTilt = on; }
-    // Whether new PhysicsSettings start with pushOutOfFixedBodies (off unless the program turns
-    // it on: the game's --push-out).
+    // Whether new PhysicsSettings start with pushOutOfFixedBodies (on unless the program turns
+    // it off: the game's --push-out).
     static bool defaultPushOutOfFixedBodies() { return s_defaultPushOutOfFixedBodies; }
     static void SetDefaultPushOutOfFixedBodies(bool on) { s_defaultPushOutOfFixedBodies = on; }
 
@@ -60,7 +60,7 @@ class Physics {
     static inline bool s_autoSimulation = true;
     static inline int s_defaultThreads = 1;
     static inline bool s_defaultCoinContactsAnyTilt = false;
-    static inline bool s_defaultPushOutOfFixedBodies = false;
+    static inline bool s_defaultPushOutOfFixedBodies = true;
 };
 
 enum class ColliderShape { Box, Sphere, Cylinder, ConvexHull };
@@ -232,9 +232,10 @@ struct PhysicsSettings {
     // A moving body found more than 2 cm inside the table or a kinematic body (the plate) after
     // the solver is pushed out, a cm a step. On the benchmark table it ends the tunnels at the
     // plate's front face. On the game's table it spills no more than without it once the play is
-    // compared over nudged runs (docs/scene-and-physics.md, "The plate's front face"). Off by
-    // default: built by another compiler (other trajectories), the tapping feel test met a coin
-    // 3.4 cm inside the plate's front edge for a frame with it on, and none with it off.
+    // compared over nudged runs (docs/scene-and-physics.md, "The plate's front face"). On by
+    // default since coins tipping off an edge rest on it (DiscContacts.cpp): without it the
+    // deep-pile feel test spills too little when built with clang. On the benchmark's 1000-coin
+    // heap it set 2 piles of 16 erupting ("A coin tipping off an edge").
     bool pushOutOfFixedBodies = Physics::defaultPushOutOfFixedBodies();
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.

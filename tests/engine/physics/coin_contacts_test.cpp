@@ -316,8 +316,8 @@ TEST(CoinContacts, ACoinTippingOffAnEdgeRestsOnTheEdge) {
     // by step as a pile logged it. The flat routine kept only the rim points left on the top
     // face, the manifold held on to the old ones at depth 0, and the edge cut unseen into the
     // coin's underside: 7 cm deep at the last pose, 12 cm two steps later as the plate stopped.
-    // Each step the pair's deepest point must be as deep as the general test's, along the
-    // coin's face normal.
+    // Each step the pair's deepest point must be as deep as the general test's, its normal
+    // close to the general test's.
     struct Pose {
         btVector3 centre, axis;
         btScalar plateZ;
