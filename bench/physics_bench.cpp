@@ -97,9 +97,13 @@ class EngineSim : public Sim {
         return _table.coins()[static_cast<size_t>(i)]->transform().position();
     }
     void PutBack(int i, const glm::vec3& p) override {
+        // Flat and still, as a coin is dropped: one put back as it tumbled off the front, on its
+        // rim at the drop height, lay up to 20 cm inside the plate under the pile on its top.
         engine::RigidBody* c = _table.coins()[static_cast<size_t>(i)];
         c->SetPosition(p);
+        c->SetRotation(glm::quat(1, 0, 0, 0));
         c->SetVelocity({0, 0, 0});
+        c->SetAngularVelocity({0, 0, 0});
     }
     int Awake() const override { return Stats().awake; }
     int Frozen() const override { return Stats().frozen; }

@@ -234,8 +234,8 @@ struct PhysicsSettings {
     // plate's front face. On the game's table it spills no more than without it once the play is
     // compared over nudged runs (docs/scene-and-physics.md, "The plate's front face"). On by
     // default since coins tipping off an edge rest on it (DiscContacts.cpp): without it the
-    // deep-pile feel test spills too little when built with clang. On the benchmark's 1000-coin
-    // heap it set 2 piles of 16 erupting ("A coin tipping off an edge").
+    // deep-pile feel test spills too little when built with clang ("A coin tipping off an
+    // edge").
     bool pushOutOfFixedBodies = Physics::defaultPushOutOfFixedBodies();
     // Threads for the narrowphase (our coin contacts; see ParallelNarrowphase.h). 0 or 1: all on
     // the stepping thread. Results are the same for every count.
