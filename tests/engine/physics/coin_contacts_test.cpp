@@ -146,23 +146,11 @@ struct PairCheck {
         int points = 0;
     };
 
+    // A fresh pair's answer.
     Answer Ours(btCollisionShape* sa, const btTransform& ta, btCollisionShape* sb,
                 const btTransform& tb) {
-        btCollisionObject a, b;
-        a.setCollisionShape(sa);
-        b.setCollisionShape(sb);
-        a.setWorldTransform(ta);
-        b.setWorldTransform(tb);
-        btCollisionObjectWrapper w0(nullptr, sa, &a, ta, -1, -1), w1(nullptr, sb, &b, tb, -1, -1);
-        btCollisionAlgorithm* alg =
-            dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-        btManifoldResult res(&w0, &w1);
-        btDispatcherInfo info;
-        alg->processCollision(&w0, &w1, info, &res);
-        Answer r = Deepest(alg);
-        alg->~btCollisionAlgorithm();
-        dispatcher.freeCollisionAlgorithm(alg);
-        return r;
+        Pair pair(*this, sa, sb);
+        return pair.Step(ta, tb);
     }
 
     // One pair over several steps: the same algorithm and manifold throughout, as in a world.
