@@ -4,6 +4,9 @@
 
 #include <BulletCollision/CollisionDispatch/btActivatingCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCollisionObjectWrapper.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkEpaPenetrationDepthSolver.h>
+#include <BulletCollision/NarrowPhaseCollision/btGjkPairDetector.h>
+#include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <LinearMath/btPoolAllocator.h>
 #include <chrono>
 #include <cmath>
@@ -1007,23 +1010,97 @@ bool DiscBox(const btCollisionObjectWrapper* wd, const btCollisionObjectWrapper*
     return added > 0 || -facePen > threshold;
 }
 
+// A convex shape as the general test sees it: shrunk by its margin (the margin rounds it).
+struct Core {
+    bool box = false;
+    btVector3 half;
+    btScalar margin = 0;
+
+    // As Bullet's support without margin for a y-axis cylinder and a box.
+    btVector3 Support(const btVector3& v) const {
+        if (box)
+            return btVector3(v.x() >= 0 ? half.x() : -half.x(), v.y() >= 0 ? half.y() : -half.y(),
+                             v.z() >= 0 ? half.z() : -half.z());
+        btScalar y = v.y() < 0 ? -half.y() : half.y();
+        btScalar s = std::sqrt(v.x() * v.x() + v.z() * v.z());
+        if (s == 0) return btVector3(half.x(), y, 0);
+        btScalar d = half.x() / s;
+        return btVector3(v.x() * d, y, v.z() * d);
+    }
+};
+
+bool CoreOf(const btCollisionShape* s, Core* c) {
+    if (s->getShapeType() == BOX_SHAPE_PROXYTYPE) {
+        c->box = true;
+    } else if (s->getShapeType() != CYLINDER_SHAPE_PROXYTYPE ||
+               static_cast<const btCylinderShape*>(s)->getUpAxis() != 1) {
+        return false;
+    }
+    auto* convex = static_cast<const btConvexInternalShape*>(s);
+    c->half = convex->getImplicitShapeDimensions();
+    c->margin = convex->getMargin();
+    return true;
+}
+
+// Bullet's GJK loop (its start, exits and tolerances) for two cores at least kApartGap apart,
+// with the supports of a coin and a box inlined, and without the check of the normal's
+// direction that Bullet adds after the loop: for cores apart it measures the pair again along the
+// normal and both opposite ways (six more support points) and never changes the answer. Within
+// kApartGap Bullet may refine the answer with EPA, so that is left to it (false), as is a loop
+// that degenerates. On true the answer is in *n (from b towards a), *onB and *dist (margins
+// included). Started from last step's axis instead, the loop stops elsewhere where its simplex
+// degenerates: no less exact, but the game's first table lost a fifth fewer coins over the sides.
+constexpr btScalar kApartGap = 0.0101f;
+bool GjkApart(const Core& a, btTransform xa, const Core& b, btTransform xb, btScalar reach,
+              btVector3* n, btVector3* onB, btScalar* dist) {
+    constexpr btScalar kRelError2 = 1e-6f;
+    btVector3 offset = (xa.getOrigin() + xb.getOrigin()) * 0.5f;
+    xa.getOrigin() -= offset;
+    xb.getOrigin() -= offset;
+    btVector3 v(0, 1, 0);
+    btScalar squared = BT_LARGE_FLOAT;
+    btScalar reach2 = reach * reach;
+    btVoronoiSimplexSolver simplex;
+    simplex.reset();
+    for (int iter = 0;; ++iter) {
+        btVector3 p = xa(a.Support((-v) * xa.getBasis()));
+        btVector3 q = xb(b.Support(v * xb.getBasis()));
+        btVector3 w = p - q;
+        btScalar delta = v.dot(w);
+        if (delta > 0 && delta * delta > squared * reach2) break;
+        if (simplex.inSimplex(w)) break;
+        if (squared - delta <= squared * kRelError2) break;
+        simplex.addVertex(w, p, q);
+        btVector3 next;
+        if (!simplex.closest(next)) break;
+        if (next.length2() < kRelError2) return false;
+        btScalar previous = squared;
+        squared = next.length2();
+        if (previous - squared <= SIMD_EPSILON * previous) break;
+        v = next;
+        if (iter > 100 || simplex.fullSimplex()) return false;
+    }
+    btScalar len = std::sqrt(v.length2());
+    if (len < kApartGap) return false;
+    btVector3 pa, pb;
+    simplex.compute_points(pa, pb);
+    *n = v / len;
+    *onB = pb + v * (b.margin / std::sqrt(squared)) + offset;
+    *dist = len - a.margin - b.margin;
+    return true;
+}
+
 class DiscAlgorithm : public btActivatingCollisionAlgorithm {
   public:
     DiscAlgorithm(const btCollisionAlgorithmConstructionInfo& ci,
                   const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                  btCollisionAlgorithmCreateFunc* general, DiscContactCounts* counts, bool anyTilt)
-        : btActivatingCollisionAlgorithm(ci, w0, w1),
-          _general(general),
-          _counts(counts),
-          _anyTilt(anyTilt) {
+                  DiscContactCounts* counts, bool anyTilt)
+        : btActivatingCollisionAlgorithm(ci, w0, w1), _counts(counts), _anyTilt(anyTilt) {
         _manifold =
             m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
     }
     ~DiscAlgorithm() override {
-        if (_fallback) {
-            _fallback->~btCollisionAlgorithm();
-            m_dispatcher->freeCollisionAlgorithm(_fallback);
-        }
+        if (_generalManifold) m_dispatcher->releaseManifold(_generalManifold);
         if (_manifold) m_dispatcher->releaseManifold(_manifold);
     }
 
@@ -1038,7 +1115,7 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
 
     void processCollision(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
                           const btDispatcherInfo& info, btManifoldResult* out) override {
-        if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out);
+        if (!ProcessOurs(w0, w1, out, *_counts)) ProcessGeneral(w0, w1, info, out, *_counts);
     }
 
     // Our routines alone. They write only this pair's manifold, so several pairs may run at once
@@ -1117,24 +1194,49 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
                 out->addContactPoint(found.n[i], found.p[i], found.d[i]);
         }
         out->refreshContactPoints();
-        if (_fallback) ClearFallback();
+        if (_generalManifold) _generalManifold->clearManifold();
         return true;
     }
 
-    // The general test. It allocates from the dispatcher: one thread only.
+    // The general test (GJK, and EPA for cores that overlap), as Bullet's convex pair algorithm
+    // runs it, into a manifold of its own. Its first call takes that manifold from the
+    // dispatcher (one thread only); later calls write only this pair's manifolds.
+    bool HasGeneralManifold() const { return _generalManifold != nullptr; }
     void ProcessGeneral(const btCollisionObjectWrapper* w0, const btCollisionObjectWrapper* w1,
-                        const btDispatcherInfo& info, btManifoldResult* out) {
-        ++_counts->general;
+                        const btDispatcherInfo& info, btManifoldResult* out,
+                        DiscContactCounts& counts) {
+        ++counts.general;
         auto t0 = std::chrono::steady_clock::now();
-        // The general test keeps its own manifold; ours must not hold stale points meanwhile.
+        // Ours must not hold stale points meanwhile.
         _manifold->clearManifold();
-        if (!_fallback) {
-            btCollisionAlgorithmConstructionInfo ci;
-            ci.m_dispatcher1 = m_dispatcher;
-            _fallback = _general->CreateCollisionAlgorithm(ci, w0, w1);
+        if (!_generalManifold)
+            _generalManifold =
+                m_dispatcher->getNewManifold(w0->getCollisionObject(), w1->getCollisionObject());
+        out->setPersistentManifold(_generalManifold);
+        auto* c0 = static_cast<const btConvexShape*>(w0->getCollisionShape());
+        auto* c1 = static_cast<const btConvexShape*>(w1->getCollisionShape());
+        btScalar reach = c0->getMargin() + c1->getMargin() +
+                         _generalManifold->getContactBreakingThreshold() +
+                         out->m_closestPointDistanceThreshold;
+        Core k0, k1;
+        btVector3 n, onB;
+        btScalar dist;
+        if (CoreOf(c0, &k0) && CoreOf(c1, &k1) &&
+            GjkApart(k0, w0->getWorldTransform(), k1, w1->getWorldTransform(), reach, &n, &onB,
+                     &dist)) {
+            if (dist < 0 || dist * dist < reach * reach) out->addContactPoint(n, onB, dist);
+        } else {
+            static btGjkEpaPenetrationDepthSolver epa;
+            btVoronoiSimplexSolver simplex;
+            btGjkPairDetector gjk(c0, c1, &simplex, &epa);
+            btGjkPairDetector::ClosestPointInput in;
+            in.m_maximumDistanceSquared = reach * reach;
+            in.m_transformA = w0->getWorldTransform();
+            in.m_transformB = w1->getWorldTransform();
+            gjk.getClosestPoints(in, *out, info.m_debugDraw);
         }
-        _fallback->processCollision(w0, w1, info, out);
-        _counts->generalMs +=
+        out->refreshContactPoints();
+        counts.generalMs +=
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                 .count();
     }
@@ -1146,11 +1248,10 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
 
     void getAllContactManifolds(btManifoldArray& arr) override {
         if (_manifold) arr.push_back(_manifold);
-        if (_fallback) _fallback->getAllContactManifolds(arr);
+        if (_generalManifold) arr.push_back(_generalManifold);
     }
 
     struct CreateFunc : btCollisionAlgorithmCreateFunc {
-        btCollisionAlgorithmCreateFunc* general = nullptr;
         DiscContactCounts* counts = nullptr;
         bool anyTilt = false;
         int poolElement = 0;  // the dispatcher's pool holds algorithms up to this size
@@ -1162,7 +1263,7 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
             void* mem = static_cast<int>(sizeof(DiscAlgorithm)) <= poolElement
                             ? ci.m_dispatcher1->allocateCollisionAlgorithm(sizeof(DiscAlgorithm))
                             : btAlignedAlloc(sizeof(DiscAlgorithm), 16);
-            return new (mem) DiscAlgorithm(ci, w0, w1, general, counts, anyTilt);
+            return new (mem) DiscAlgorithm(ci, w0, w1, counts, anyTilt);
         }
     };
 
@@ -1246,16 +1347,8 @@ class DiscAlgorithm : public btActivatingCollisionAlgorithm {
     }
     btVector3 _last;
 
-    void ClearFallback() {
-        btManifoldArray arr;
-        _fallback->getAllContactManifolds(arr);
-        for (int i = 0; i < arr.size(); ++i)
-            arr[i]->clearManifold();
-    }
-
     btPersistentManifold* _manifold = nullptr;
-    btCollisionAlgorithm* _fallback = nullptr;
-    btCollisionAlgorithmCreateFunc* _general;
+    btPersistentManifold* _generalManifold = nullptr;
     DiscContactCounts* _counts;
     bool _anyTilt;
 };
@@ -1285,16 +1378,21 @@ bool IsDiscAlgorithm(const btCollisionAlgorithm* a) {
     return a && typeid(*a) == typeid(DiscAlgorithm);
 }
 
-bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
-                            const btCollisionObjectWrapper* w1, btManifoldResult* out,
-                            DiscContactCounts& counts) {
-    return static_cast<DiscAlgorithm*>(a)->ProcessOurs(w0, w1, out, counts);
+bool ProcessDiscContactsOnAnyThread(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                                    const btCollisionObjectWrapper* w1,
+                                    const btDispatcherInfo& info, btManifoldResult* out,
+                                    DiscContactCounts& counts) {
+    auto* d = static_cast<DiscAlgorithm*>(a);
+    if (d->ProcessOurs(w0, w1, out, counts)) return true;
+    if (!d->HasGeneralManifold()) return false;
+    d->ProcessGeneral(w0, w1, info, out, counts);
+    return true;
 }
 
 void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
                                 const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
-                                btManifoldResult* out) {
-    static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out);
+                                btManifoldResult* out, DiscContactCounts& counts) {
+    static_cast<DiscAlgorithm*>(a)->ProcessGeneral(w0, w1, info, out, counts);
 }
 
 void PrefetchDiscContacts(const btCollisionAlgorithm* a, bool points) {
@@ -1313,12 +1411,6 @@ std::unique_ptr<DiscContactFuncs, DiscContactFuncsDeleter> RegisterDiscContacts(
     f->cylCyl.counts = f->cylBox.counts = f->boxCyl.counts = &f->counts;
     f->cylCyl.poolElement = f->cylBox.poolElement = f->boxCyl.poolElement =
         config.getCollisionAlgorithmPool()->getElementSize();
-    f->cylCyl.general =
-        config.getCollisionAlgorithmCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE);
-    f->cylBox.general =
-        config.getCollisionAlgorithmCreateFunc(CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE);
-    f->boxCyl.general =
-        config.getCollisionAlgorithmCreateFunc(BOX_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE);
     dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, CYLINDER_SHAPE_PROXYTYPE,
                                            &f->cylCyl);
     dispatcher.registerCollisionCreateFunc(CYLINDER_SHAPE_PROXYTYPE, BOX_SHAPE_PROXYTYPE,

@@ -38,16 +38,17 @@ DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
 void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c);
 
 // For spreading coin pairs over threads (ParallelNarrowphase). Whether a pair's algorithm is
-// ours; then our routines alone, which write only the pair's own manifold and may run on any
-// thread, counting into `counts` (false: the pair needs the general test); and the general
-// test, which allocates from the dispatcher and so runs on the dispatching thread only.
+// ours; then the pair's contacts where they write only the pair's own manifolds, which may run
+// on any thread, counting into `counts` (false: the pair's first general test, which takes a
+// manifold from the dispatcher and so runs on the dispatching thread only, with the last call).
 bool IsDiscAlgorithm(const btCollisionAlgorithm* a);
-bool ProcessOurDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
-                            const btCollisionObjectWrapper* w1, btManifoldResult* out,
-                            DiscContactCounts& counts);
+bool ProcessDiscContactsOnAnyThread(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
+                                    const btCollisionObjectWrapper* w1,
+                                    const btDispatcherInfo& info, btManifoldResult* out,
+                                    DiscContactCounts& counts);
 void ProcessGeneralDiscContacts(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
                                 const btCollisionObjectWrapper* w1, const btDispatcherInfo& info,
-                                btManifoldResult* out);
+                                btManifoldResult* out, DiscContactCounts& counts);
 // Asks the cache for the manifold of a pair of ours ahead of its turn (nothing for others): its
 // head and tail, or (called later, when those are in) the points it holds.
 void PrefetchDiscContacts(const btCollisionAlgorithm* a, bool points);

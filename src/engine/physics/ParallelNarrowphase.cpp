@@ -186,7 +186,7 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
                 continue;
             }
             PairCall c(p);
-            if (!ProcessOurDiscContacts(p.m_algorithm, &c.w0, &c.w1, &c.out, counts))
+            if (!ProcessDiscContactsOnAnyThread(p.m_algorithm, &c.w0, &c.w1, info, &c.out, counts))
                 state = kGeneral;
         }
     };
@@ -194,13 +194,14 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
     if (!_pool) _pool = std::make_unique<JobPool>(_threads);
     _pool->ParallelFor(n, std::max(32, n / (_threads * 8)), run);
     for (SlotCounts& s : _counts) {
-        _parallelPairs += s.c.ours;
+        _parallelPairs += s.c.ours + s.c.general;
         AddDiscContactCounts(*_funcs, s.c);
         s.c = {};
     }
     // 2. The rest on this thread, in the pair order of the one-thread dispatch: new pairs (their
     // algorithm and manifold come from the dispatcher's pools), Bullet's own algorithms and the
-    // general test of the coin pairs our routines declined.
+    // first general test of the coin pairs our routines declined.
+    DiscContactCounts serial;
     for (int i = 0; i < n; ++i) {
         btBroadphasePair& p = pairs[i];
         switch (_state[static_cast<size_t>(i)]) {
@@ -209,13 +210,14 @@ void ParallelNarrowphase::Dispatch(btOverlappingPairCache* cache, btCollisionDis
                 break;
             case kGeneral: {
                 PairCall c(p);
-                ProcessGeneralDiscContacts(p.m_algorithm, &c.w0, &c.w1, info, &c.out);
+                ProcessGeneralDiscContacts(p.m_algorithm, &c.w0, &c.w1, info, &c.out, serial);
                 break;
             }
             default:
                 break;
         }
     }
+    AddDiscContactCounts(*_funcs, serial);
 }
 
 }  // namespace engine

@@ -254,10 +254,11 @@ struct PhysicsStats {
     long steps = 0;     // steps the world has run since it was made
     // Time of the last step by stage (ms): bounds and broadphase pairs; the narrowphase split
     // into our coin contacts and Bullet's general convex test; the solver; the rest (moved
-    // transforms in, integration, islands, freezing and thawing, poses back out).
+    // transforms in, integration, islands, freezing and thawing, poses back out). On several
+    // threads the general test's time is summed over them and ours is the narrowphase's rest.
     double broadphaseMs = 0, ourContactsMs = 0, generalContactsMs = 0, solverMs = 0, otherMs = 0;
     int ourPairs = 0, generalPairs = 0;  // narrowphase calls of the last step
-    int parallelPairs = 0;               // of ourPairs, those answered on the job pool
+    int parallelPairs = 0;  // of ourPairs and generalPairs, those answered on the job pool
     // Of ourPairs, those answered by the pair's last answer: proven apart along the same
     // direction, or both bodies still where they were (coinContactsAnyTilt).
     int keptApartPairs = 0, keptTouchingPairs = 0;

@@ -13,6 +13,7 @@
 #include <BulletCollision/NarrowPhaseCollision/btVoronoiSimplexSolver.h>
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/physics/DiscContacts.h"
@@ -23,6 +24,12 @@ using engine::PusherTestbed;
 namespace {
 
 constexpr float kR = PusherTestbed::kCoinR, kH = PusherTestbed::kCoinH;
+
+// The world's coins keep their points over a step's slide (a breaking threshold of 0.2 r).
+struct WorldCoin : btCylinderShape {
+    WorldCoin() : btCylinderShape(btVector3(kR, 0.5f * kH, kR)) {}
+    btScalar getContactBreakingThreshold(btScalar) const override { return 0.2f * kR; }
+};
 
 // Kinetic and potential energy of the coins (mass 1).
 double Energy(PusherTestbed& t) {
@@ -201,8 +208,9 @@ struct PairCheck {
     }
 
     static Answer General(btConvexShape* sa, const btTransform& ta, btConvexShape* sb,
-                          const btTransform& tb) {
+                          const btTransform& tb, btScalar equal = -1) {
         btVoronoiSimplexSolver simplex;
+        if (equal >= 0) simplex.setEqualVertexThreshold(equal);
         btGjkEpaPenetrationDepthSolver epa;
         btGjkPairDetector gjk(sa, sb, &simplex, &epa);
         btGjkPairDetector::ClosestPointInput in;
@@ -321,11 +329,7 @@ TEST(CoinContacts, ACoinTippingOffAnEdgeRestsOnTheEdge) {
         {{0.2081f, 0.8322f, -1.8675f}, {0.053f, 0.989f, 0.136f}, -3.433f},
         {{0.2081f, 0.8192f, -1.8955f}, {0.078f, 0.985f, 0.151f}, -3.467f},
     };
-    // The world's coins keep their points over a step's slide (a breaking threshold of 0.2 r).
-    struct WorldCoin : btCylinderShape {
-        WorldCoin() : btCylinderShape(btVector3(kR, 0.5f * kH, kR)) {}
-        btScalar getContactBreakingThreshold(btScalar) const override { return 0.2f * kR; }
-    } coinShape;
+    WorldCoin coinShape;
     PairCheck pc(false);
     PairCheck::Pair pair(pc, &coinShape, &pc.box);
     int deep = 0;
@@ -399,11 +403,7 @@ TEST(CoinContacts, PointsLieOnBothBodies) {
          {0.17875f, 0.98169f, 0.06587f}},
     };
     PairCheck pc;
-    // The game's coins keep their points within a fifth of their radius.
-    struct GameCoin : btCylinderShape {
-        GameCoin() : btCylinderShape(btVector3(kR, 0.5f * kH, kR)) {}
-        btScalar getContactBreakingThreshold(btScalar) const override { return 0.2f * kR; }
-    } coin;
+    WorldCoin coin;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const bool box = c.boxHalf.length2() > 0;
@@ -570,6 +570,71 @@ TEST(CoinContacts, AKeptAnswerMatchesAFreshOne) {
         }
         EXPECT_GT(touching, 5);
     }
+}
+
+// The game's contacts hand a tilted pair to the general test, which for cores apart runs a loop
+// of ours: its answer must be Bullet's own, for coin pairs and for a coin on the plate's box
+// (over its edges too), from 3 cm deep (Bullet's EPA) to 5 cm apart, step after step.
+TEST(CoinContacts, TheGeneralTestAnswersAsBulletsOwn) {
+    PairCheck pc(false);
+    WorldCoin coin;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> u(-1, 1);
+    auto axis = [&](float maxUp) {
+        for (;;) {
+            btVector3 a(u(rng), u(rng), u(rng));
+            if (a.length2() < 0.01f || a.length2() > 1) continue;
+            a.normalize();
+            if (std::abs(a.y()) < maxUp) return a;
+        }
+    };
+    int checked[2] = {0, 0};
+    for (int trial = 0; trial < 6000 && (checked[0] < 300 || checked[1] < 300); ++trial) {
+        bool box = trial % 2 == 1;
+        btConvexShape* sb = box ? static_cast<btConvexShape*>(&pc.box) : &coin;
+        btVector3 aa = axis(0.94f);  // over 20 degrees from the other's face
+        btVector3 ca, cb(0, 0, 0), ab(0, 1, 0);
+        float target = 0.15f * (u(rng) + 1) - 0.25f;  // the breaking threshold is 9 cm
+        if (box) {
+            // Over the top face, part of the time over its front or side edge.
+            float lift = kR * std::sqrt(1 - aa.y() * aa.y()) + 0.5f * kH * std::abs(aa.y());
+            ca = btVector3(3.2f * u(rng), 0.4f + lift + target, 1.6f * u(rng));
+        } else {
+            ab = axis(1.1f);
+            btVector3 d = axis(1.1f);
+            ca = d * 0.6f;
+            for (int k = 0; k < 6; ++k) {
+                btTransform ta = PairCheck::Pose(ca, aa), tb = PairCheck::Pose(cb, ab);
+                ca += d * (target - PairCheck::General(&pc.coin, ta, sb, tb).depth);
+            }
+        }
+        PairCheck::Pair pair(pc, &coin, sb);
+        btVector3 step(0.002f * u(rng), 0.002f * u(rng), 0.002f * u(rng));
+        for (int s = 0; s < 3; ++s) {
+            btTransform ta = PairCheck::Pose(ca + step * btScalar(s), aa + step * btScalar(s));
+            btTransform tb = PairCheck::Pose(cb, ab);
+            PairCheck::Answer general = PairCheck::General(&pc.coin, ta, sb, tb);
+            if (general.depth < -0.25f || general.depth > 0.05f) break;
+            if (pair.alg) {
+                // This step's answer alone.
+                btManifoldArray arr;
+                pair.alg->getAllContactManifolds(arr);
+                for (int m = 0; m < arr.size(); ++m)
+                    arr[m]->clearManifold();
+            }
+            engine::TakeDiscContactCounts(*pc.funcs);
+            PairCheck::Answer ours = pair.Step(ta, tb);
+            if (engine::TakeDiscContactCounts(*pc.funcs).general == 0) break;  // a face routine's
+            SCOPED_TRACE(::testing::Message()
+                         << (box ? "box" : "coin") << " trial " << trial << " step " << s);
+            ASSERT_EQ(ours.points, 1);
+            EXPECT_NEAR(ours.depth, general.depth, 1e-5f);
+            EXPECT_GT(ours.normal.dot(general.normal), 0.99999f);
+            ++checked[box];
+        }
+    }
+    EXPECT_GE(checked[0], 300);
+    EXPECT_GE(checked[1], 300);
 }
 
 }  // namespace
