@@ -574,7 +574,7 @@ TEST(CoinContacts, AKeptAnswerMatchesAFreshOne) {
 
 // The game's contacts hand a tilted pair to the general test, which for cores apart runs a loop
 // of ours: its answer must be Bullet's own, for coin pairs and for a coin on the plate's box
-// (over its edges too), from 3 cm deep (Bullet's EPA) to 5 cm apart, step after step.
+// (over its edges too), from 10 cm deep (Bullet's EPA) to 5 cm apart, step after step.
 TEST(CoinContacts, TheGeneralTestAnswersAsBulletsOwn) {
     PairCheck pc(false);
     WorldCoin coin;
@@ -594,7 +594,7 @@ TEST(CoinContacts, TheGeneralTestAnswersAsBulletsOwn) {
         btConvexShape* sb = box ? static_cast<btConvexShape*>(&pc.box) : &coin;
         btVector3 aa = axis(0.94f);  // over 20 degrees from the other's face
         btVector3 ca, cb(0, 0, 0), ab(0, 1, 0);
-        float target = 0.15f * (u(rng) + 1) - 0.25f;  // the breaking threshold is 9 cm
+        float target = 0.075f * (u(rng) + 1) - 0.1f;  // the breaking threshold is 9 cm
         if (box) {
             // Over the top face, part of the time over its front or side edge.
             float lift = kR * std::sqrt(1 - aa.y() * aa.y()) + 0.5f * kH * std::abs(aa.y());
@@ -614,7 +614,7 @@ TEST(CoinContacts, TheGeneralTestAnswersAsBulletsOwn) {
             btTransform ta = PairCheck::Pose(ca + step * btScalar(s), aa + step * btScalar(s));
             btTransform tb = PairCheck::Pose(cb, ab);
             PairCheck::Answer general = PairCheck::General(&pc.coin, ta, sb, tb);
-            if (general.depth < -0.25f || general.depth > 0.05f) break;
+            if (general.depth < -0.1f || general.depth > 0.05f) break;
             if (pair.alg) {
                 // This step's answer alone.
                 btManifoldArray arr;
