@@ -38,9 +38,10 @@ DiscContactCounts TakeDiscContactCounts(DiscContactFuncs& f);
 void AddDiscContactCounts(DiscContactFuncs& f, const DiscContactCounts& c);
 
 // For spreading coin pairs over threads (ParallelNarrowphase). Whether a pair's algorithm is
-// ours; then the pair's contacts where they write only the pair's own manifolds, which may run
-// on any thread, counting into `counts` (false: the pair's first general test, which takes a
-// manifold from the dispatcher and so runs on the dispatching thread only, with the last call).
+// ours; then the pair's contacts wherever they write only the pair's own manifolds, which may run
+// on any thread, counting into `counts`. False: the pair's first general test, which takes a
+// manifold from the dispatcher and so runs on the dispatching thread, by
+// ProcessGeneralDiscContacts.
 bool IsDiscAlgorithm(const btCollisionAlgorithm* a);
 bool ProcessDiscContactsOnAnyThread(btCollisionAlgorithm* a, const btCollisionObjectWrapper* w0,
                                     const btCollisionObjectWrapper* w1,

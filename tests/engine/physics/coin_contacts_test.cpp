@@ -208,9 +208,8 @@ struct PairCheck {
     }
 
     static Answer General(btConvexShape* sa, const btTransform& ta, btConvexShape* sb,
-                          const btTransform& tb, btScalar equal = -1) {
+                          const btTransform& tb) {
         btVoronoiSimplexSolver simplex;
-        if (equal >= 0) simplex.setEqualVertexThreshold(equal);
         btGjkEpaPenetrationDepthSolver epa;
         btGjkPairDetector gjk(sa, sb, &simplex, &epa);
         btGjkPairDetector::ClosestPointInput in;
@@ -451,50 +450,6 @@ TEST(CoinContacts, PointsLieOnBothBodies) {
 // A pair's algorithm keeps its last answer: apart along a direction that still separates, or the
 // manifold's points while the two bodies stay where they were relative to each other. Over a
 // path of poses the kept algorithm must answer as a fresh one does.
-struct KeptPair {
-    PairCheck& pc;
-    btCollisionShape* sb;
-    btCollisionObject a, b;
-    btCollisionAlgorithm* alg = nullptr;
-    KeptPair(PairCheck& check, btCollisionShape* other, const btTransform& ta,
-             const btTransform& tb)
-        : pc(check), sb(other) {
-        a.setCollisionShape(&pc.coin);
-        b.setCollisionShape(sb);
-        Place(ta, tb);
-        btCollisionObjectWrapper w0(nullptr, &pc.coin, &a, ta, -1, -1),
-            w1(nullptr, sb, &b, tb, -1, -1);
-        alg = pc.dispatcher.findAlgorithm(&w0, &w1, nullptr, BT_CONTACT_POINT_ALGORITHMS);
-    }
-    ~KeptPair() {
-        alg->~btCollisionAlgorithm();
-        pc.dispatcher.freeCollisionAlgorithm(alg);
-    }
-    void Place(const btTransform& ta, const btTransform& tb) {
-        a.setWorldTransform(ta);
-        b.setWorldTransform(tb);
-    }
-    PairCheck::Answer Step(const btTransform& ta, const btTransform& tb) {
-        Place(ta, tb);
-        btCollisionObjectWrapper w0(nullptr, &pc.coin, &a, ta, -1, -1),
-            w1(nullptr, sb, &b, tb, -1, -1);
-        btManifoldResult res(&w0, &w1);
-        btDispatcherInfo info;
-        alg->processCollision(&w0, &w1, info, &res);
-        btManifoldArray arr;
-        alg->getAllContactManifolds(arr);
-        PairCheck::Answer r;
-        for (int m = 0; m < arr.size(); ++m) {
-            for (int k = 0; k < arr[m]->getNumContacts(); ++k) {
-                const btManifoldPoint& p = arr[m]->getContactPoint(k);
-                ++r.points;
-                r.depth = std::min(r.depth, p.getDistance());
-            }
-        }
-        return r;
-    }
-};
-
 TEST(CoinContacts, AKeptAnswerMatchesAFreshOne) {
     struct Path {
         const char* name;
@@ -552,7 +507,7 @@ TEST(CoinContacts, AKeptAnswerMatchesAFreshOne) {
         SCOPED_TRACE(path.name);
         btCollisionShape* sb = path.boxB ? static_cast<btCollisionShape*>(&pc.box) : &pc.coin;
         btVector3 ca = path.ca, cb = path.cb, aa = path.aa.normalized();
-        KeptPair kept(pc, sb, PairCheck::Pose(ca, aa), PairCheck::Pose(cb, path.ab));
+        PairCheck::Pair kept(pc, &pc.coin, sb);
         int touching = 0;
         for (int i = 0; i < 60; ++i) {
             btTransform ta = PairCheck::Pose(ca, aa), tb = PairCheck::Pose(cb, path.ab);
